@@ -423,15 +423,9 @@ double Val(std::string_view text) {
 }
 
 bool IsNumeric(const Variant& v) {
+    if (v.isNumber()) return true;
     switch (v.kind()) {
-        case VarKind::Empty:
-        case VarKind::Integer:
-        case VarKind::Long:
-        case VarKind::Single:
-        case VarKind::Double:
-        case VarKind::Currency:
-        case VarKind::Boolean:
-        case VarKind::Byte: return true;
+        case VarKind::Empty: return true;
         case VarKind::String: return parseNumber(v.str()).has_value();
         case VarKind::Object:
             if (!v.object()) return false;

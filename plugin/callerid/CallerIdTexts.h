@@ -2,9 +2,11 @@
 // The texts of the caller-ID road: log lines, debug lines, echo-window marks and the names
 // that stand for callers without one.
 
+#include "core/PluginNames.h"
+
 namespace zephra::cidtext {
 
-inline constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 inline constexpr const char* kDebugSource = "dkvZephra Debug";
 inline constexpr const char* kCrLf = "\r\n";
 

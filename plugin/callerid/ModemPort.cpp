@@ -6,6 +6,7 @@
 #include "callerid/CallerIdPart.h"
 #include "callerid/EchoWindow.h"
 #include "core/LogWriter.h"
+#include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "core/QueueTimer.h"
 #include "core/SettingsTable.h"
@@ -20,7 +21,7 @@ namespace zephra {
 
 namespace {
 
-constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 constexpr const char* kDebugSource = "dkvZephra Debug";
 constexpr const char* kOpened = "dkvZephra Modem Comm Port ";
 constexpr const char* kOpenedTail = " Opened";

@@ -2,9 +2,11 @@
 // The texts of the xAP module: message classes, sections and keys it sends and reads, and
 // its log lines.
 
+#include "core/PluginNames.h"
+
 namespace zephra::xaptext {
 
-inline constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 inline constexpr const char* kUnknown = "Unknown";
 
 // Log tags of the routines' error handlers.

@@ -12,6 +12,7 @@
 #include "core/FastString.h"
 #include "core/HomeSeerDevices.h"
 #include "core/LogWriter.h"
+#include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "core/SettingsChecks.h"
 #include "core/SettingsTable.h"
@@ -29,7 +30,7 @@ namespace zephra {
 
 namespace {
 
-constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 constexpr const char* kDebugSource = "dkvZephra Debug";
 constexpr const char* kTag = "DefineZephras ";
 constexpr const char* kRemoving = "Removing virtual device ";

@@ -1,6 +1,7 @@
 #include "core/ApplianceLookups.h"
 
 #include "core/LogWriter.h"
+#include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "core/Zephra.h"
 #include "vb/Err.h"
@@ -10,7 +11,7 @@ namespace zephra {
 
 namespace {
 
-constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 constexpr const char* kDebugSource = "dkvZephra Debug";
 constexpr const char* kOneTag = "GetOneZephraObject ";
 constexpr const char* kObjectsTag = "GetZephraObjects ";

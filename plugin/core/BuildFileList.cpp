@@ -1,6 +1,7 @@
 #include "core/BuildFileList.h"
 
 #include "core/LogWriter.h"
+#include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "vb/Err.h"
 #include "vb/Strings.h"
@@ -10,7 +11,7 @@ namespace zephra {
 namespace {
 
 constexpr const char* kDebugSource = "dkvZephra Debug";
-constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 constexpr const char* kFolderList = "Folder Slideshow List: ";
 constexpr const char* kBaseText = ", Base=";
 constexpr const char* kAdded = "Added to Slideshow List: ";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/LogWriter.h"
+#include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "core/Zephra.h"
 #include "forms/Loop.h"
@@ -16,7 +17,7 @@ namespace zephra {
 
 namespace {
 
-constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 constexpr const char* kDebugSource = "dkvZephra Debug";
 constexpr const char* kMalfunctionSource = "dkvZephra Zephra Test Malfunction ";
 

@@ -7,6 +7,7 @@
 
 #include "core/ApplianceLookups.h"
 #include "core/LogWriter.h"
+#include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "core/QueueTimer.h"
 #include "core/RandomToken.h"
@@ -24,11 +25,11 @@ namespace zephra {
 
 namespace {
 
-constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 constexpr const char* kSpeakTag = "InternalSpeak";
 constexpr const char* kSendCIDTag = "InternalSendCID ";
 constexpr const char* kHspCIDTag = "InternalSendHspCID ";
-constexpr const char* kTempFolderPath = "\\HTML\\ZephraTemp\\";
+using zephra::kTempFolderPath;
 constexpr const char* kSpeechRefused = "InternalSpeak refused a speech for \"";
 constexpr const char* kNoFreeFile = "\": all ten speech files still wait to be played";
 constexpr const char* kAlwaysAwake = "always awake";

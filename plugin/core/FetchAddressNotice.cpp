@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/LogWriter.h"
+#include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "core/SettingsTable.h"
 #include "forms/MachineAddresses.h"
@@ -12,7 +13,7 @@ namespace zephra {
 
 namespace {
 
-constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 constexpr const char* kFetchFrom = "Appliances fetch spoken files and pages from ";
 constexpr const char* kHandedOver =
     "Pages the plug-in's web server does not serve are handed over to the host's "

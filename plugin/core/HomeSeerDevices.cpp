@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/LogWriter.h"
+#include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "core/PluginVersion.h"
 #include "core/SettingsTable.h"
@@ -17,9 +18,9 @@ namespace zephra {
 
 namespace {
 
-constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 constexpr const char* kDebugSource = "dkvZephra Debug";
-constexpr const char* kPluginName = "dkvZephra";
+using zephra::kPluginName;
 constexpr const char* kZephra = "Zephra";
 constexpr const char* kVersionDeviceName = "Original Plugin Version";
 constexpr const char* kVersionText = "Original Install Version ";

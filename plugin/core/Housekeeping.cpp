@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "core/LogWriter.h"
+#include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "core/QueueTimer.h"
 #include "core/SettingsTable.h"
@@ -21,7 +22,7 @@ namespace zephra {
 
 namespace {
 
-constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 constexpr const char* kDebugSource = "dkvZephra Debug";
 
 constexpr const char* kSleepTag = "UpdateSleepModeStatus ";

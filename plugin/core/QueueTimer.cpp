@@ -3,6 +3,7 @@
 #include "automation/Class.h"
 #include "core/Housekeeping.h"
 #include "core/LogWriter.h"
+#include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "core/SettingsReader.h"
 #include "core/SettingsTable.h"
@@ -16,7 +17,7 @@ namespace zephra {
 
 namespace {
 
-constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 constexpr const char* kLoadTag = "QueueTimer Load ";
 constexpr const char* kHSEventTag = "HSEvent ";
 constexpr const char* kCommTag = "CommERROR ";

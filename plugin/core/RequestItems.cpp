@@ -3,6 +3,7 @@
 #include "automation/CallByName.h"
 #include "core/LogWriter.h"
 #include "core/PageRequest.h"
+#include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "vb/Err.h"
 #include "vb/Strings.h"
@@ -11,7 +12,7 @@ namespace zephra {
 
 namespace {
 
-constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 constexpr const char* kStripTag = "StripHTML Error: ";
 
 // The host's collections are read through `item` only on a newer host, and only when the

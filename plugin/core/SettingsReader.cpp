@@ -11,6 +11,7 @@
 #include "core/HomeSeerDevices.h"
 #include "core/Housekeeping.h"
 #include "core/LogWriter.h"
+#include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "core/QueueTimer.h"
 #include "core/SettingsTable.h"
@@ -26,10 +27,9 @@ namespace zephra {
 
 namespace {
 
-constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 constexpr const char* kDebugSource = "dkvZephra Debug";
 constexpr const char* kTag = "InitZephraUtilities ";
-constexpr const char* kTempFolder = "\\HTML\\ZephraTemp";
 constexpr const char* kHtmlFolder = "\\HTML";
 constexpr const char* kDebugFile = "\\Data\\dkvZephra\\dkvZephra_TCPServerDebug.txt";
 constexpr const char* kStartupFirst = "InitUtilities";
@@ -200,7 +200,7 @@ private:
 
     // 3.
     void MakeTempFolder() {
-        s_.ZephraTempPath = appPath_ + kTempFolder;
+        s_.ZephraTempPath = appPath_ + std::string(kTempFolder);
         if (!fso_.FolderExists(s_.ZephraTempPath)) fso_.CreateFolder(s_.ZephraTempPath);
     }
 

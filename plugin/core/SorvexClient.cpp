@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/LogWriter.h"
+#include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "core/QueueTimer.h"
 #include "vb/Conversions.h"
@@ -14,7 +15,7 @@ namespace zephra {
 
 namespace {
 
-constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 constexpr const char* kDebugSource = "dkvZephra Debug";
 constexpr const char* kConnectTag = "ConnectSorvex";
 constexpr const char* kOpenTag = "OpenSorvexPort";

@@ -5,6 +5,7 @@
 #include "core/FastString.h"
 #include "core/HomeSeerDevices.h"
 #include "core/LogWriter.h"
+#include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "core/Zephra.h"
 #include "homeseer/Device.h"
@@ -16,8 +17,8 @@ namespace zephra {
 
 namespace {
 
-constexpr const char* kSource = "dkvZephra";
-constexpr const char* kPluginName = "dkvZephra";
+using zephra::kSource;
+using zephra::kPluginName;
 constexpr int kFirstSoundAction = 18;
 constexpr int16_t kSoundsGroup = 6;
 

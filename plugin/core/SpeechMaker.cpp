@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "vb/Err.h"
 
@@ -9,7 +10,7 @@ namespace zephra {
 
 namespace {
 
-constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 
 struct SpeechMakerPart {
     std::unique_ptr<SpeechMaker> maker;

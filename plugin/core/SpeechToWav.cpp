@@ -10,6 +10,7 @@
 #include <set>
 
 #include "core/LogWriter.h"
+#include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "core/SettingsTable.h"
 #include "vb/Conversions.h"
@@ -25,9 +26,9 @@ namespace zephra {
 
 namespace {
 
-constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 constexpr const char* kDebugSource = "dkvZephra Debug";
-constexpr const char* kTempFolder = "\\HTML\\ZephraTemp\\";
+using zephra::kTempFolderPath;
 constexpr const char* kHtmlFolder = "\\HTML\\";
 // The rate for a file whose header cannot be read.
 constexpr double kWavBytesPerSecond = 15667;
@@ -110,7 +111,7 @@ bool TextToWavFile(PluginState& state, const std::string& text, const std::strin
         state.settings.T2WVoice =
             settings::ReadText(state.Host(), *settings::FindSetting(settings::kVoice, "T2WVoice"));
     });
-    if (!Handled(state, tag, [&] { path = state.Host().GetAppPath() + kTempFolder + fileName; })) return false;
+    if (!Handled(state, tag, [&] { path = state.Host().GetAppPath() + kTempFolderPath + fileName; })) return false;
     return SpeakToFile(state, text, state.settings.T2WVoice, path);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/ActionTable.h"
 #include "core/LogWriter.h"
+#include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "vb/Err.h"
 
@@ -11,7 +12,7 @@ namespace zephra {
 
 namespace {
 
-constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 constexpr const char* kHead = "<table><td><img alt='";
 constexpr const char* kImageSource = "' src='/images/Zephra/";
 constexpr const char* kAfterImage =

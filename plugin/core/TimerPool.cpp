@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/LogWriter.h"
+#include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "core/QueueTimer.h"
 #include "vb/Err.h"
@@ -11,7 +12,7 @@ namespace zephra {
 
 namespace {
 
-constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 constexpr const char* kDebugSource = "dkvZephra Debug";
 constexpr const char* kNoIETimer = "Unable to find unused timer for IE";
 

@@ -6,6 +6,7 @@
 
 #include "core/FastString.h"
 #include "core/LogWriter.h"
+#include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "vb/Err.h"
 #include "vb/Strings.h"
@@ -15,7 +16,7 @@ namespace zephra {
 
 namespace {
 
-constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 constexpr const char* kTag = "WrapHTML ";
 constexpr const char* kHtmlFolder = "/html/";
 constexpr const char* kLinksFile = "links file ";

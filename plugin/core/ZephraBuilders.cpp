@@ -92,13 +92,6 @@ std::string Zephra::ServerAddress() const {
     return s.HomeseerIP + ":" + (s.OwnWebServer ? s.ServerPort : s.svrport);
 }
 
-std::string UrlEncodedPath(const std::string& page) {
-    const std::string path = vb::Replace(page, "\\", "/");
-    const std::size_t first = path.find_first_not_of('/');
-    if (first == std::string::npos) return {};
-    return vb::PercentEncoded(std::string_view(path).substr(first), "/");
-}
-
 std::string Zephra::UrlPath(const std::string& page) { return UrlEncodedPath(page); }
 
 // The address of a file below the HTML folder as a command carries it to the appliance: the

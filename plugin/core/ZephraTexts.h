@@ -1,10 +1,12 @@
 #pragma once
 // Texts of the appliance object: command forms, log and debug lines, host calls.
 
+#include "core/PluginNames.h"
+
 namespace zephra::ztext {
 
 // Log sources; an appliance's own lines add a blank and its name.
-inline constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 inline constexpr const char* kDebugSource = "dkvZephra Debug";
 
 // Log names of the procedures (each followed by the error number and a blank).
@@ -44,7 +46,7 @@ inline constexpr const char* kLogDefineValues = "DefineValues ";
 inline constexpr const char* kLogDefineButtons = "DefineButtons ";
 
 // Host devices of the appliance.
-inline constexpr const char* kPluginName = "dkvZephra";
+using zephra::kPluginName;
 inline constexpr const char* kDeviceType = "Zephra";
 inline constexpr const char* kDeviceNamePrefix = "Zephra ";
 inline constexpr const char* kButtonSuffix = " Zephra";
@@ -98,7 +100,7 @@ inline constexpr const char* kVolumePage = "volume.shtml?";
 inline constexpr const char* kTempFilePrefix = "ZephraTempFile";
 inline constexpr const char* kWavExtension = ".wav";
 inline constexpr const char* kHtmlExtension = ".html";
-inline constexpr const char* kTempFolderPath = "\\HTML\\ZephraTemp\\";
+using zephra::kTempFolderPath;
 inline constexpr const char* kHtmlFolderPath = "\\HTML\\";
 inline constexpr const char* kTempFolderUrl = "ZephraTemp/";
 

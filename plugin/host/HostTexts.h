@@ -5,11 +5,13 @@
 #include <array>
 #include <string_view>
 
+#include "core/PluginNames.h"
+
 namespace zephra::hosttext {
 
 // The plug-in's name: the host lists it so, and it is the source of every log line.
-inline constexpr const char* kPluginName = "dkvZephra";
-inline constexpr const char* kSource = "dkvZephra";
+using zephra::kPluginName;
+using zephra::kSource;
 inline constexpr const char* kDebugSource = "dkvZephra Debug";
 // The type name of the xAP host application's callback object.
 inline constexpr const char* kSetupTypeName = "Setup";

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
+#include "core/PluginNames.h"
+
 namespace zephra::userscript {
 
-constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 // The user script: this file in the host's scripts folder, added as module "Main".
 constexpr const char* kScriptFile = "dkvZephra.txt";
 constexpr const char* kScriptsFolder = "\\Scripts";

@@ -4,11 +4,12 @@
 
 #include <cstdint>
 
+#include "core/PluginNames.h"
 #include "core/SettingsChecks.h"
 
 namespace zephra::setuptext {
 
-inline constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 inline constexpr const char* kDebugSource = "dkvZephra Debug";
 
 inline constexpr const char* kIniFile = "dkvZephraUtilities.ini";

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/LogWriter.h"
+#include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "script/ScriptControl.h"
 #include "vb/Err.h"
@@ -17,7 +18,7 @@ namespace zephra {
 
 namespace {
 
-constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 constexpr const char* kFailedSlideBody = "<body bgcolor='black'></body></html>";
 
 vb::Variant Run(PluginState& state, const std::string& procedure, std::vector<vb::Variant> args = {}) {

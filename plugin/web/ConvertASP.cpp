@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/LogWriter.h"
+#include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "vb/Conversions.h"
 #include "vb/Err.h"
@@ -17,7 +18,7 @@ namespace zephra {
 
 namespace {
 
-constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 constexpr const char* kHeaderCall = "CustomHeader";
 constexpr int kDwellArgument = 7;
 
@@ -54,7 +55,7 @@ bool RewriteHeaderCalls(std::string& script, const std::string& dwell) {
 }  // namespace
 
 std::string PageFunctionNameOf(const std::string& page) {
-    std::string name = "dkvZephra";
+    std::string name = kPluginName;
     for (const char c : vb::LCase(page)) {
         if (std::isalnum(static_cast<unsigned char>(c))) {
             name += c;

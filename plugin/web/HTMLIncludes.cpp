@@ -9,6 +9,7 @@
 
 #include "core/FastString.h"
 #include "core/LogWriter.h"
+#include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "core/SettingsTable.h"
 #include "script/ScriptControl.h"
@@ -28,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 constexpr const char* kCrLf = "\r\n";
 constexpr const char* kIncludeDirective = "#include";
 constexpr const char* kScriptsMark = "..\\Scripts";

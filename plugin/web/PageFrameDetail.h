@@ -6,13 +6,15 @@
 #include <functional>
 #include <string>
 
+#include "core/PluginNames.h"
+
 namespace zephra {
 
 class PluginState;
 
 namespace page_frame {
 
-inline constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 inline constexpr const char* kIncludes = "includes.ini";
 inline constexpr const char* kHeaderSection = "header.asp";
 inline constexpr const char* kWebSettings = "web_settings.ini";

@@ -2,9 +2,11 @@
 // Texts of the plug-in's own web server: header lines, fixed answers, debug lines of the server
 // log and the tags of the host log.
 
+#include "core/PluginNames.h"
+
 namespace zephra::webtext {
 
-inline constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 inline constexpr const char* kCrLf = "\r\n";
 inline constexpr const char* kQueueSeparator = "~";
 

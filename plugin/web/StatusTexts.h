@@ -1,9 +1,11 @@
 #pragma once
 // The status page's fixed texts: settings, log tags and the page's mark-up pieces.
 
+#include "core/PluginNames.h"
+
 namespace zephra::status_text {
 
-inline constexpr const char* kSource = "dkvZephra";
+using zephra::kSource;
 inline constexpr const char* kIniFile = "dkvZephraUtilities.ini";
 inline constexpr const char* kStatusSection = "STATUS";
 inline constexpr const char* kReceivedSection = "Received";

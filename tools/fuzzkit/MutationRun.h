@@ -39,6 +39,32 @@ int WriteSeeds(const std::vector<Input>& seeds, const std::string& dir) {
     return 0;
 }
 
+// One to four steps on the input, each a draw of `kinds` step numbers: 0 flips a byte, 2 cuts the
+// input short, 3 drops a stretch; any other number is the caller's own step, own(number, input).
+template <class Input, class Own>
+void MutateSteps(Input& input, std::mt19937& random, std::size_t kinds, Own own) {
+    using Byte = typename Input::value_type;
+    auto pick = [&random](std::size_t bound) { return Pick(random, bound); };
+    const int steps = 1 + static_cast<int>(pick(4));
+    for (int step = 0; step < steps; ++step) {
+        switch (const std::size_t kind = pick(kinds)) {
+        case 0:  // flip a byte
+            if (!input.empty()) input[pick(input.size())] ^= static_cast<Byte>(1 + pick(255));
+            break;
+        case 2:  // cut the input short
+            input.resize(pick(input.size() + 1));
+            break;
+        case 3:  // drop a stretch
+            if (!input.empty()) {
+                const std::size_t at = pick(input.size());
+                input.erase(input.begin() + at, input.begin() + at + pick(input.size() - at + 1));
+            }
+            break;
+        default: own(kind, input); break;
+        }
+    }
+}
+
 // mutate(Input&, std::mt19937&) changes one input; run(const uint8_t*, size_t) feeds the entry.
 template <class Input, class Mutate, class Run>
 int MutationMain(int argc, char** argv, const char* name, const std::vector<Input>& seeds, std::uint32_t start,

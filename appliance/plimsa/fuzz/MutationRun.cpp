@@ -21,43 +21,30 @@ constexpr uint32_t kEdges[] = {0,   1,      2,      3,      7,       8,         
 
 void Mutate(Input& input, std::mt19937& random) {
     auto pick = [&random](size_t bound) { return fuzzkit::Pick(random, bound); };
-    const int steps = 1 + static_cast<int>(pick(4));
-    for (int step = 0; step < steps; ++step) {
-        switch (pick(6)) {
-        case 0:  // flip a byte
-            if (!input.empty()) input[pick(input.size())] ^= static_cast<uint8_t>(1 + pick(255));
-            break;
+    fuzzkit::MutateSteps(input, random, 6, [&](size_t kind, Input& in) {
+        switch (kind) {
         case 1:  // an edge value into a 16- or 32-bit field, either byte order
-            if (input.size() >= 4) {
-                const size_t at = pick(input.size() - 3);
+            if (in.size() >= 4) {
+                const size_t at = pick(in.size() - 3);
                 const uint32_t value = kEdges[pick(std::size(kEdges))];
                 const bool big = pick(2) != 0;
                 const size_t width = pick(2) ? 4 : 2;
                 for (size_t i = 0; i < width; ++i)
-                    input[at + i] = static_cast<uint8_t>(value >> (8 * (big ? width - 1 - i : i)));
-            }
-            break;
-        case 2:  // cut the file short
-            input.resize(pick(input.size() + 1));
-            break;
-        case 3:  // drop a stretch
-            if (!input.empty()) {
-                const size_t at = pick(input.size());
-                input.erase(input.begin() + at, input.begin() + at + pick(input.size() - at + 1));
+                    in[at + i] = static_cast<uint8_t>(value >> (8 * (big ? width - 1 - i : i)));
             }
             break;
         case 4:  // insert random bytes
         {
-            const size_t at = pick(input.size() + 1);
+            const size_t at = pick(in.size() + 1);
             Input bytes(pick(64));
             for (auto& byte : bytes) byte = static_cast<uint8_t>(random());
-            input.insert(input.begin() + at, bytes.begin(), bytes.end());
+            in.insert(in.begin() + at, bytes.begin(), bytes.end());
         } break;
         default:  // an ADPCM block header byte out of range
-            if (input.size() > 44) input[44 + pick(input.size() - 44)] = static_cast<uint8_t>(7 + pick(249));
+            if (in.size() > 44) in[44 + pick(in.size() - 44)] = static_cast<uint8_t>(7 + pick(249));
             break;
         }
-    }
+    });
 }
 
 }  // namespace

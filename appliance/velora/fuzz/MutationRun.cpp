@@ -21,37 +21,24 @@ const std::string kPieces[] = {"URL   ", "MIME  ", "TITLE ",     "=",    "\\n",
 void Mutate(std::string& input, std::mt19937& random)
 {
     auto pick = [&random](size_t bound) { return fuzzkit::Pick(random, bound); };
-    const int steps = 1 + static_cast<int>(pick(4));
-    for (int step = 0; step < steps; ++step) {
-        switch (pick(6)) {
-        case 0:  // flip a byte
-            if (!input.empty()) input[pick(input.size())] ^= static_cast<char>(1 + pick(255));
-            break;
+    fuzzkit::MutateSteps(input, random, 6, [&](size_t kind, std::string& in) {
+        switch (kind) {
         case 1:  // a piece of the format somewhere
-            input.insert(pick(input.size() + 1), kPieces[pick(std::size(kPieces))]);
-            break;
-        case 2:  // cut the file short
-            input.resize(pick(input.size() + 1));
-            break;
-        case 3:  // drop a stretch
-            if (!input.empty()) {
-                const size_t at = pick(input.size());
-                input.erase(at, pick(input.size() - at + 1));
-            }
+            in.insert(pick(in.size() + 1), kPieces[pick(std::size(kPieces))]);
             break;
         case 4:  // a long run of one character (lines past the reader's limit)
-            input.insert(pick(input.size() + 1), std::string(200 + pick(400), static_cast<char>(random())));
+            in.insert(pick(in.size() + 1), std::string(200 + pick(400), static_cast<char>(random())));
             break;
         default:  // a line again
-            if (!input.empty()) {
-                const size_t at = input.rfind('\n', pick(input.size()));
+            if (!in.empty()) {
+                const size_t at = in.rfind('\n', pick(in.size()));
                 const size_t from = at == std::string::npos ? 0 : at + 1;
-                const size_t end = input.find('\n', from);
-                input.insert(from, input.substr(from, end == std::string::npos ? std::string::npos : end - from + 1));
+                const size_t end = in.find('\n', from);
+                in.insert(from, in.substr(from, end == std::string::npos ? std::string::npos : end - from + 1));
             }
             break;
         }
-    }
+    });
 }
 
 }  // namespace

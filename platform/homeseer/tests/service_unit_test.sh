@@ -42,9 +42,12 @@ environment=$(sed -n 's/^Environment=//p' "$unit" | localize)
 check "ExecStart runs zephra-host" $? "$exec_start"
 
 # As on first start, with the settings a user would write: the web server on a free port, the
-# plug-in's UDP server on any port (the defaults would collide with other tests).
+# plug-in's own server on another free port, the plug-in's UDP server on any port (the defaults
+# would collide with other tests and with a host already running on this machine).
 mkdir -p "$work/state/Config" "$work/state/HTML" "$work/state/registry/zephra"
 printf '[Settings]\r\nsvrport=0\r\n' >"$work/state/Config/settings.ini"
+plugin_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+printf '[Zephra Utilities]\r\nServerPort="%s"\r\n' "$plugin_port" >"$work/state/Config/dkvZephraUtilities.ini"
 printf '[Zephra\\Options]\r\nLocalPort=0\r\n' >"$work/state/registry/zephra/registry.ini"
 printf '<p>unattended</p>' >"$work/state/HTML/index.htm"
 # shellcheck disable=SC2086  # the unit's command line, split into words as systemd splits it

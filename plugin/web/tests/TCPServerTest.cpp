@@ -23,6 +23,13 @@ using namespace std::chrono_literals;
 
 constexpr const char* kGetPage = "GET /x.htm HTTP/1.1\r\nHost: h\r\nConnection: keep-alive\r\n\r\n";
 
+// The server's fifty sockets and its time-outs: a body's first 2 s of grace, 10 s for a whole
+// request head, 30 s for a whole request.
+constexpr int16_t kSockets = 50;
+constexpr auto kBodyGrace = 2s;
+constexpr auto kHeadTime = 10s;
+constexpr auto kRequestTime = 30s;
+
 TEST(TCPServer, TheSettingsReaderLoadsTheWindowOnceWhenItsPortIsNumeric) {
     ServerBed s;
     ASSERT_TRUE(s.bed.state.Part<TCPServerPart>().Window);
@@ -252,7 +259,7 @@ TEST(TCPServer, SixtySlowSendersDoNotKeepANormalClientAway) {
     std::cout << "slow senders: " << kSlow << " (" << slowConnects << " connections, up to " << mostOpen
               << " slots held); normal client " << normalAnswered << " of " << kRequests << " answered, slowest "
               << slowestMs << " ms, mean " << totalMs / kRequests << " ms\n";
-    EXPECT_EQ(mostOpen, TCPServer::kHighestSlot);
+    EXPECT_EQ(mostOpen, kSockets);
     EXPECT_EQ(normalAnswered, kRequests);
     EXPECT_GE(s.DebugCount("Gave way to a newcomer: socket "), 10u);
 }
@@ -430,8 +437,8 @@ TEST(TCPServer, HeadsThatNeverCompleteAreClosedAfterTenSecondsAndRequestsAfterTh
     trickle.Send(postHead);
     // A body that has not kept 1 KiB a second after its first 2 s is closed.
     ASSERT_TRUE(s.WaitFor([&] { return trickle.Pump(); }));
-    EXPECT_GE(s.bed.loop.now() - start, TCPServer::kBodyGrace);
-    EXPECT_LT(s.bed.loop.now() - start, TCPServer::kBodyGrace + 2s);
+    EXPECT_GE(s.bed.loop.now() - start, kBodyGrace);
+    EXPECT_LT(s.bed.loop.now() - start, kBodyGrace + 2s);
     EXPECT_TRUE(trickle.Received().starts_with("HTTP/1.0 408 Request Timeout\r\n"));
     EXPECT_EQ(s.DebugCount(": body slower than 1024 bytes a second"), 1u);
     // A byte now and then does not hold the slot past its time-out.
@@ -441,8 +448,8 @@ TEST(TCPServer, HeadsThatNeverCompleteAreClosedAfterTenSecondsAndRequestsAfterTh
         slowBody.Send(chunk);
     }
     ASSERT_TRUE(s.WaitFor([&] { return slow.Pump() && silent.Pump(); }));
-    EXPECT_GE(s.bed.loop.now() - start, TCPServer::kHeadTimeout);
-    EXPECT_LT(s.bed.loop.now() - start, TCPServer::kHeadTimeout + 3s);
+    EXPECT_GE(s.bed.loop.now() - start, kHeadTime);
+    EXPECT_LT(s.bed.loop.now() - start, kHeadTime + 3s);
     EXPECT_TRUE(slow.Received().starts_with("HTTP/1.0 408 Request Timeout\r\n"));
     EXPECT_TRUE(silent.Received().starts_with("HTTP/1.0 408 Request Timeout\r\n"));
     EXPECT_EQ(s.DebugCount(": no whole request head within 10 s"), 2u);
@@ -453,8 +460,8 @@ TEST(TCPServer, HeadsThatNeverCompleteAreClosedAfterTenSecondsAndRequestsAfterTh
         slowBody.Send(chunk);
     }
     ASSERT_TRUE(s.WaitFor([&] { return slowBody.Pump(); }));
-    EXPECT_GE(s.bed.loop.now() - start, TCPServer::kRequestTimeout);
-    EXPECT_LT(s.bed.loop.now() - start, TCPServer::kRequestTimeout + 3s);
+    EXPECT_GE(s.bed.loop.now() - start, kRequestTime);
+    EXPECT_LT(s.bed.loop.now() - start, kRequestTime + 3s);
     EXPECT_TRUE(slowBody.Received().starts_with("HTTP/1.0 408 Request Timeout\r\n"));
     EXPECT_EQ(s.DebugCount(": no whole request within 30 s"), 1u);
     EXPECT_TRUE(s.Ask(kGetPage).ends_with("fine"));
@@ -501,7 +508,7 @@ TEST(TCPServer, AHeadWithBareLineFeedsIsServedAtOnce) {
     const auto start = s.bed.loop.now();
     c.Send("GET /x.htm?a=1 HTTP/1.0\nHost: 127.0.0.1\nUser-Agent: lf-client\n\n");
     ASSERT_TRUE(s.WaitFor([&] { return c.Pump(); }));
-    EXPECT_LT(s.bed.loop.now() - start, TCPServer::kRequestTimeout);
+    EXPECT_LT(s.bed.loop.now() - start, kRequestTime);
     EXPECT_TRUE(c.Received().starts_with("HTTP/1.0 200 OK\r\n"));
     EXPECT_TRUE(c.Received().ends_with("\r\n\r\nlf"));
     EXPECT_EQ(s.DebugCount("Poping socket 1 type=.htm for page \\x.htm"), 1u);
@@ -616,9 +623,9 @@ TEST(TCPServer, StreamsWhoseReadersStoppedGiveWayToANewcomer) {
     s.bed.app.write("HTML/big.wav", std::string(4 * 1024 * 1024, 'w'));
     s.bed.app.write("HTML/x.htm", "quick");
     TCPServer& server = s.Server();
-    const auto readers = NonReaders(s.port, TCPServer::kHighestSlot);
+    const auto readers = NonReaders(s.port, kSockets);
     ASSERT_TRUE(s.WaitFor([&] {
-        for (int16_t slot = 1; slot <= TCPServer::kHighestSlot; ++slot)
+        for (int16_t slot = 1; slot <= kSockets; ++slot)
             if (!server.Streaming(slot)) return false;
         return true;
     }));
@@ -668,7 +675,7 @@ TEST(TCPServer, StreamsLeaveTheirSlotsToNewcomersAndStalledOnesAreResetOutside) 
     s.bed.app.write("HTML/big.wav", std::string(4 * 1024 * 1024, 'w'));
     s.bed.app.write("HTML/x.htm", "quick");
     TCPServer& server = s.Server();
-    const auto readers = NonReaders(s.port, TCPServer::kHighestSlot + 10);
+    const auto readers = NonReaders(s.port, kSockets + 10);
     ASSERT_TRUE(s.WaitFor([&] { return server.AnswersOutside() >= 10; }));
     const auto start = s.bed.loop.now();
     WebClient newcomer(s.port);
@@ -695,7 +702,7 @@ TEST(TCPServer, AStreamThatLeavesItsSlotGoesOnWhole) {
     WebClient reader(s.port, 4096);
     reader.Send("GET /p.jpg HTTP/1.0\r\n\r\n");
     ASSERT_TRUE(s.WaitFor([&] { return server.Streaming(1); }));
-    const auto crowd = NonReaders(s.port, TCPServer::kHighestSlot);
+    const auto crowd = NonReaders(s.port, kSockets);
     ASSERT_TRUE(s.WaitFor([&] { return s.DebugCount("Answer goes on outside the sockets: socket 1") == 1; }));
     ASSERT_TRUE(s.WaitFor([&] { return reader.Pump(); }));
     const std::string& answer = reader.Received();
