@@ -87,6 +87,34 @@ TEST_F(WebServerEndToEnd, ServesFilesAndHandsOtherPagesToTheHostsServer) {
     EXPECT_TRUE(holds(folder_.read("Data/dkvZephra/dkvZephra_TCPServerDebug.txt"), "User Agent Zephra/1.0"));
 }
 
+// A page's address written with a trailing "/", an escaped "/" or in upper case is handed over
+// by the plug-in's server as any page is; the host's server, asked directly or by a client that
+// follows the hand-over, runs the page and never sends its script.
+TEST_F(WebServerEndToEnd, APageAskedByAnyAddressIsRunNeverSent) {
+    folder_.write("HTML/secret.asp", "<% Dim password : password = \"hunter2\" %><p>ran <%= 6 * 7 %></p>");
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, folder_.args());
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+    ASSERT_TRUE(accepts(serverPort_));
+    const std::string hostPrefix = "http://127.0.0.1:" + std::to_string(folder_.webPort());
+    for (const char* target : {"/secret.asp/", "/secret.asp//", "/SECRET.ASP/", "/secret.asp%2f", "/Secret.Asp%2F"}) {
+        const std::string direct = answerTo(folder_.webPort(), get(target));
+        EXPECT_TRUE(direct.starts_with("HTTP/1.1 200 OK\r\n")) << target << "\n" << direct;
+        EXPECT_TRUE(direct.ends_with("\r\n\r\n<p>ran 42</p>")) << target << "\n" << direct;
+        EXPECT_FALSE(holds(direct, "hunter2")) << target;
+
+        const std::string handedOver = answerTo(serverPort_, get(target));
+        EXPECT_TRUE(handedOver.starts_with("HTTP/1.0 307 NoSupport\r\n")) << target << "\n" << handedOver;
+        const std::string location = header(handedOver, "Location");
+        ASSERT_TRUE(location.starts_with(hostPrefix + "/")) << target << " " << location;
+        const std::string followed = answerTo(folder_.webPort(), get(location.substr(hostPrefix.size())));
+        EXPECT_TRUE(followed.starts_with("HTTP/1.1 200 OK\r\n")) << target << "\n" << followed;
+        EXPECT_TRUE(followed.ends_with("\r\n\r\n<p>ran 42</p>")) << target << "\n" << followed;
+        EXPECT_FALSE(holds(followed, "hunter2")) << target;
+        EXPECT_FALSE(holds(followed, "octet-stream")) << target;
+    }
+    EXPECT_EQ(host.terminate(), 0);
+}
+
 // "HomeseerIP" names this machine's LAN address, as a first run writes it (127.0.0.5 here): a page
 // the plug-in hands over to the host's server is answered there, the appliance's browser following
 // the hand-over (an .asp page run by the host), and the host's server answers on that address as a
