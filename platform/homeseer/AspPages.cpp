@@ -10,7 +10,7 @@
 #include "script/ScriptControl.h"
 #include "vb/Conversions.h"
 #include "vb/Error.h"
-#include "vb/PercentDecode.h"
+#include "vb/QueryFields.h"
 #include "windows/CaseFold.h"
 
 namespace homeseer {
@@ -35,27 +35,6 @@ constexpr const char* kFastStringClass =
     "End Class\r\n";
 
 bool sameName(const std::string& a, const std::string& b) { return windows::EqualsNoCase(a, b); }
-
-// The decoded name/value pairs of a query string or form body ("a=1&b=x+y").
-std::vector<std::pair<std::string, std::string>> pairsOf(const std::string& text) {
-    static const vb::PercentRules kRules{true, false, vb::PercentRules::BadEscape::Keep, 32, false};
-    std::vector<std::pair<std::string, std::string>> pairs;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('&', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string item = text.substr(start, end - start);
-        if (!item.empty()) {
-            const std::size_t equals = item.find('=');
-            const std::string name = item.substr(0, equals);
-            const std::string value = equals == std::string::npos ? std::string() : item.substr(equals + 1);
-            pairs.emplace_back(vb::PercentDecoded(name, kRules).value_or(name),
-                               vb::PercentDecoded(value, kRules).value_or(value));
-        }
-        start = end + 1;
-    }
-    return pairs;
-}
 
 std::string valueOf(const std::vector<std::pair<std::string, std::string>>& pairs, const std::string& name) {
     for (const auto& [key, value] : pairs)
@@ -87,7 +66,7 @@ public:
         m.method<&PageRequestObject::QueryString>("QueryString", 0);
         m.method<&PageRequestObject::Form>("Form", 0);
     }
-    explicit PageRequestObject(const PageRequest& request) : request_(request), query_(pairsOf(request.query)) {}
+    explicit PageRequestObject(const PageRequest& request) : request_(request), query_(vb::DecodedFields(request.query)) {}
 
     std::string ServerVariables(const std::string& name) const {
         const PageRequest& r = request_;

@@ -161,6 +161,23 @@ TEST(HtmlServerPages, AspPagesOfTheFolderAreRunWithTheRequestAndTheHost) {
         << log[0];
 }
 
+// The host's pages read a query by the plug-in's pages' rule (the slideshow's stub hands the
+// host's request to the plug-in): upper-case escapes only, the first value of a name, an odd
+// escape still a character (values worked by hand).
+TEST(HtmlServerPages, AQueryIsReadAsThePluginsPagesReadIt) {
+    TempAppFolder app;
+    app.write("HTML/q.asp",
+              "<%= Request.QueryString(\"d\") %>|<%= Request.QueryString(\"B\") %>|<%= Request.QueryString(\"e\") %>|"
+              "<%= Request.QueryString(\"c\") %>|<%= Request.QueryString(\"z\") %>|");
+    auto hs = std::make_shared<RecordingHost>();
+    AspPages pages(hs, {});
+    HtmlServer server({app.path() / "HTML", "127.0.0.1", 0, {}},
+                      [&](PageRequest request, std::function<void(PageAnswer)> done) { done(pages.Run(request)); });
+    const std::string answer =
+        exchange(server.port(), "GET /q.asp?d=%4A%4a&b=x+y&e=a=b&c&b=2&z=%zz HTTP/1.0\r\n\r\n");
+    EXPECT_TRUE(answer.ends_with("\r\n\r\nJ?|x y|a=b|| |")) << answer;
+}
+
 // A page is told by the file its address resolves to: an address that ends in "/", holds an
 // escaped "/" or "//", or is written in upper case still runs the page, and a link to a page
 // runs it too; none of them sends the page's script. Without a runner such addresses are
