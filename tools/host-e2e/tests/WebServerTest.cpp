@@ -87,6 +87,20 @@ TEST_F(WebServerEndToEnd, ServesFilesAndHandsOtherPagesToTheHostsServer) {
     EXPECT_TRUE(holds(folder_.read("Data/dkvZephra/dkvZephra_TCPServerDebug.txt"), "User Agent Zephra/1.0"));
 }
 
+// A new user's first try, the plug-in's server with no page named, lands on its status page.
+TEST_F(WebServerEndToEnd, TheRootOfThePluginsServerLeadsToItsStatusPage) {
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, folder_.args());
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+    ASSERT_TRUE(accepts(serverPort_));
+    const std::string root = answerTo(serverPort_, get("/"));
+    EXPECT_TRUE(root.starts_with("HTTP/1.0 302 Found\r\n")) << root;
+    EXPECT_EQ(header(root, "Location"), "/status");
+    const std::string status = answerTo(serverPort_, get(header(root, "Location")));
+    EXPECT_TRUE(status.starts_with("HTTP/1.0 200 OK\r\n")) << status;
+    EXPECT_TRUE(holds(status, "ServerPort")) << status;
+    EXPECT_EQ(host.terminate(), 0);
+}
+
 // A page's address written with a trailing "/", an escaped "/" or in upper case is handed over
 // by the plug-in's server as any page is; the host's server, asked directly or by a client that
 // follows the hand-over, runs the page and never sends its script.
