@@ -1,5 +1,6 @@
 #include "homeseer/AspPages.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -7,6 +8,7 @@
 
 #include "automation/Class.h"
 #include "script/AspPage.h"
+#include "script/PageBuffer.h"
 #include "script/ScriptControl.h"
 #include "vb/Conversions.h"
 #include "vb/Error.h"
@@ -22,18 +24,6 @@ constexpr std::uintmax_t kMaxPageSize = 4 * 1024 * 1024;
 constexpr const char* kPageFunction = "ZephraHostPage";
 constexpr const char* kHostName = "hs";
 constexpr const char* kFailed = "Page ";
-// The page's buffer `fs` (script/AspPage.h).
-constexpr const char* kFastStringClass =
-    "Class FastString\r\n"
-    "Private text\r\n"
-    "Public Sub add(piece)\r\n"
-    "text = text & piece\r\n"
-    "End Sub\r\n"
-    "Public Property Get value()\r\n"
-    "value = text\r\n"
-    "End Property\r\n"
-    "End Class\r\n";
-
 bool sameName(const std::string& a, const std::string& b) { return windows::EqualsNoCase(a, b); }
 
 std::string valueOf(const std::vector<std::pair<std::string, std::string>>& pairs, const std::string& name) {
@@ -42,20 +32,41 @@ std::string valueOf(const std::vector<std::pair<std::string, std::string>>& pair
     return {};
 }
 
-// A collection of a request: item(name) gives one value.
+// A collection of a request, as pages use it: item(name) (its default member) gives a name's
+// first value, and without a name the text as it came; Count and For Each reach each name once.
 class PageItems : public automation::Dispatch<PageItems> {
 public:
-    static constexpr std::string_view className = "RequestItems";
+    static constexpr std::string_view className = "IRequestDictionary";
     static void describe(automation::Members<PageItems>& m) {
-        m.method<&PageItems::item>("item");
+        m.method<&PageItems::item>("item", 0);
+        m.get<&PageItems::item>("item", 0);
+        m.defaultMember("item");
         m.get<&PageItems::Count>("Count");
     }
-    explicit PageItems(std::vector<std::pair<std::string, std::string>> pairs) : pairs_(std::move(pairs)) {}
-    std::string item(const std::string& name) const { return valueOf(pairs_, name); }
-    int32_t Count() const { return static_cast<int32_t>(pairs_.size()); }
+    PageItems(std::vector<std::pair<std::string, std::string>> pairs, std::string text)
+        : pairs_(std::move(pairs)), text_(std::move(text)) {}
+    vb::Variant item(const vb::Variant& name) const {
+        if (name.isMissing()) return vb::Variant(text_);
+        return vb::Variant(valueOf(pairs_, vb::CStr(name)));
+    }
+    int32_t Count() const { return static_cast<int32_t>(names().size()); }
+    std::unique_ptr<vb::Enumerator> enumerate() override {
+        std::vector<vb::Variant> values;
+        for (const std::string& name : names()) values.emplace_back(name);
+        return vb::enumerateValues(std::move(values));
+    }
 
 private:
+    std::vector<std::string> names() const {
+        std::vector<std::string> names;
+        for (const auto& [key, value] : pairs_)
+            if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return sameName(n, key); }))
+                names.push_back(key);
+        return names;
+    }
+
     std::vector<std::pair<std::string, std::string>> pairs_;
+    std::string text_;
 };
 
 class PageRequestObject : public automation::Dispatch<PageRequestObject> {
@@ -64,9 +75,13 @@ public:
     static void describe(automation::Members<PageRequestObject>& m) {
         m.method<&PageRequestObject::ServerVariables>("ServerVariables");
         m.method<&PageRequestObject::QueryString>("QueryString", 0);
+        m.get<&PageRequestObject::QueryString>("QueryString", 0);
         m.method<&PageRequestObject::Form>("Form", 0);
+        m.get<&PageRequestObject::Form>("Form", 0);
     }
-    explicit PageRequestObject(const PageRequest& request) : request_(request), query_(vb::DecodedFields(request.query)) {}
+    // A copy of the request: the host may keep the object after the page.
+    explicit PageRequestObject(PageRequest request)
+        : request_(std::move(request)), query_(vb::DecodedFields(request_.query)) {}
 
     std::string ServerVariables(const std::string& name) const {
         const PageRequest& r = request_;
@@ -86,17 +101,18 @@ public:
         }
         return {};
     }
-    vb::Variant QueryString(const vb::Variant& name) const { return itemOf(query_, name); }
+    vb::Variant QueryString(const vb::Variant& name) const { return itemOf(query_, request_.query, name); }
     // Pages come by GET and HEAD only: no form is posted.
-    vb::Variant Form(const vb::Variant& name) const { return itemOf({}, name); }
+    vb::Variant Form(const vb::Variant& name) const { return itemOf({}, {}, name); }
 
 private:
-    static vb::Variant itemOf(const std::vector<std::pair<std::string, std::string>>& pairs, const vb::Variant& name) {
-        if (name.isMissing()) return vb::Variant(vb::ObjectRef(std::make_shared<PageItems>(pairs)));
+    static vb::Variant itemOf(const std::vector<std::pair<std::string, std::string>>& pairs, const std::string& text,
+                              const vb::Variant& name) {
+        if (name.isMissing()) return vb::Variant(vb::ObjectRef(std::make_shared<PageItems>(pairs, text)));
         return vb::Variant(valueOf(pairs, vb::CStr(name)));
     }
 
-    const PageRequest& request_;
+    const PageRequest request_;
     std::vector<std::pair<std::string, std::string>> query_;
 };
 
@@ -109,14 +125,19 @@ public:
         m.get<&PageResponseObject::ContentType>("ContentType");
         m.let<&PageResponseObject::LetContentType>("ContentType");
     }
-    void Write(const std::string& text) { written += text; }
-    void Redirect(const std::string& url) { location = url; }
+    void Write(const std::string& text) { written.Add(text); }
+    // The page ends here: nothing after the redirect runs.
+    void Redirect(const std::string& url) {
+        location = url;
+        if (end) end();
+    }
     std::string ContentType() const { return contentType; }
     void LetContentType(const std::string& type) { contentType = type; }
 
-    std::string written;
+    script::PageBuffer written;
     std::string location;
     std::string contentType = "text/html";
+    std::function<void()> end;  // stops the page's script
 };
 
 std::optional<std::string> pageText(const std::filesystem::path& file) {
@@ -132,6 +153,14 @@ PageAnswer failed(int status, const std::string& text) {
     PageAnswer answer;
     answer.status = status;
     answer.body = "<html><body>" + text + "</body></html>";
+    return answer;
+}
+
+PageAnswer redirected(const PageResponseObject& response) {
+    PageAnswer answer;
+    answer.contentType = response.contentType;
+    answer.status = 302;
+    answer.location = response.location;
     return answer;
 }
 
@@ -153,30 +182,28 @@ PageAnswer AspPages::Run(const PageRequest& request) {
     auto requestObject = std::make_shared<PageRequestObject>(request);
     auto response = std::make_shared<PageResponseObject>();
     script::ScriptControl engine;
+    response->end = engine.canceller();
     std::string body;
     try {
         engine.AddObject(kHostName, hs_, false);
         engine.AddObject("Request", requestObject, false);
         engine.AddObject("Response", response, false);
         engine.setTimeout(kPageTimeoutMs);
-        engine.AddCode(kFastStringClass);
+        script::AddPageBuffers(engine);
         engine.AddCode(page.script);
         body = vb::CStr(engine.Run(kPageFunction, {}));
     } catch (const vb::Error&) {
+        if (!response->location.empty()) return redirected(*response);
         const script::ErrorInfo& e = engine.lastError();
         if (log_)
             log_(kFailed + request.path + " failed: Error " + std::to_string(e.Number) + ": " + e.Description +
                  " (line " + std::to_string(e.Line) + " of its script)");
         return failed(500, "Page error");
     }
+    if (!response->location.empty()) return redirected(*response);
     PageAnswer answer;
     answer.contentType = response->contentType;
-    if (!response->location.empty()) {
-        answer.status = 302;
-        answer.location = response->location;
-        return answer;
-    }
-    answer.body = response->written + body;
+    answer.body = response->written.value() + body;
     return answer;
 }
 

@@ -1,17 +1,19 @@
 #pragma once
 // The .asp pages of the host's web folder, run as the host's web server runs them: a page is
 // converted to script (script/AspPage.h) and run in a page engine of its own, which holds the
-// host object `hs`, the page's `Request` and its `Response`, so that a page may call the host and
-// the plug-ins (the plug-in's slideshow page is such a page). Pages run on the loop's thread,
-// since they call the host. A page that fails (a script error, or its time is up) is logged with
-// the error and answered 500.
+// host object `hs`, the page's `Request` and its `Response`, and the native page buffers
+// (script/PageBuffer.h), so that a page may call the host and the plug-ins (the plug-in's
+// slideshow page is such a page). Pages run on the loop's thread, since they call the host. A page
+// that fails (a script error, more text than a page buffer holds, or its time is up) is logged
+// with the error and answered 500.
 //
 // `Request` answers ServerVariables(name) ("REMOTE_ADDR", "HTTP_USER_AGENT" and the other
 // header fields as "HTTP_" and the name in upper case with "-" as "_", "PATH_INFO", "URL",
 // "SCRIPT_NAME", "QUERY_STRING", "REQUEST_METHOD", "LOCAL_ADDR", "SERVER_PORT"; "" for others),
-// QueryString(name) and Form(name) (one decoded value, "" when absent), and QueryString and Form
-// without a name (a collection whose item(name) gives the same). `Response` answers Write(text),
-// Redirect(url) (answered 302) and ContentType.
+// QueryString(name) and Form(name) (one decoded value, "" when absent, vb/QueryFields.h), and
+// QueryString and Form without a name (a collection whose item(name) gives the same, whose value
+// is the text as it came, with Count and For Each over its names). `Response` answers
+// Write(text), Redirect(url) (answered 302; the page ends there) and ContentType.
 
 #include <cstdint>
 #include <filesystem>

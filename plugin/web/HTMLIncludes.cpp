@@ -11,6 +11,7 @@
 #include "core/LogWriter.h"
 #include "core/PluginState.h"
 #include "core/SettingsTable.h"
+#include "script/PageBuffer.h"
 #include "script/ScriptControl.h"
 #include "vb/Conversions.h"
 #include "vb/Err.h"
@@ -163,9 +164,9 @@ void HTMLInit(PluginState& state) {
         const vb::Variant timeout(settings::ReadText(state.Host(), row));
         // A setting that is no number leaves the default rather than the engine half made.
         engine->setTimeout(vb::IsNumeric(timeout) ? vb::CLng(timeout) : vb::CLng(vb::Variant(row.read.fallback)));
-        engine->AddObject("fsg", std::make_shared<PageBuffer>());
+        engine->AddObject("fsg", std::make_shared<script::PageBuffer>());
         engine->AddObject("ZephraPageFrame", std::make_shared<PageFrameObject>(state), true);
-        engine->AddCode(kFastStringClass);
+        script::AddPageBuffers(*engine);
         FastString code;
         for (const char* line : {"Dim Request, Response", "sub setObjects(pRequest,pResponse)",
                                  "Set Request = pRequest", "Set Response = pResponse", "End sub"}) {

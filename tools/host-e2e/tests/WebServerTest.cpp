@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/read.hpp>
@@ -181,6 +182,54 @@ TEST_F(WebServerEndToEnd, PagesHandedOverAreAnsweredWhereHomeseerIPPoints) {
     EXPECT_TRUE(holds(folder_.log(), "| zephra-host | Web server: Page /bad.asp failed: Error 11: Division by zero"))
         << folder_.log();
     EXPECT_EQ(host.terminate(), 0);
+}
+
+// The most memory the process has held, in kB ("VmHWM").
+long peakMemoryKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    return -1;
+}
+
+// The host's pages as pages are written: a redirect ends the page, the query without a name is its
+// text with a count and names to walk, a loop on one line runs in the page, and a page that writes
+// more than a page holds fails alone, its memory bounded.
+TEST_F(WebServerEndToEnd, HostPagesUseTheLanguageAsPagesDo) {
+    folder_.write("HTML/away.asp",
+                  "<% hs.WriteLog \"page\", \"before\" : Response.Redirect \"/other.htm\" : "
+                  "hs.WriteLog \"page\", \"after on the line\" %>\r\n<%\r\nhs.WriteLog \"page\", \"after the line\"\r\n%>");
+    folder_.write("HTML/query.asp",
+                  "<%= Request.QueryString %>|<%= Request.QueryString.Count %>|"
+                  "<% Dim k : For Each k In Request.QueryString : Response.Write k & \";\" : Next %>");
+    folder_.write("HTML/oneline.asp", "<p><% Dim i : For i = 1 To 3 : Response.Write \"x\" : Next %></p>");
+    folder_.write("HTML/huge.asp",
+                  "<% Dim s, n : s = String(1048576, \"x\") : For n = 1 To 100 : Response.Write s : Next %>");
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, folder_.args());
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+    const int port = folder_.webPort();
+
+    const std::string away = answerTo(port, get("/away.asp"));
+    EXPECT_TRUE(away.starts_with("HTTP/1.1 302 ")) << away;
+    EXPECT_EQ(header(away, "Location"), "/other.htm");
+    const std::string query = answerTo(port, get("/query.asp?a=1&b=x+y&A=3"));
+    EXPECT_TRUE(query.ends_with("\r\n\r\na=1&b=x+y&A=3|2|a;b;")) << query;
+    const std::string oneLine = answerTo(port, get("/oneline.asp"));
+    EXPECT_TRUE(oneLine.ends_with("\r\n\r\n<p>xxx</p>")) << oneLine;
+
+    const long before = peakMemoryKb(host.pid());
+    const std::string huge = answerTo(port, get("/huge.asp"));
+    EXPECT_TRUE(huge.starts_with("HTTP/1.1 500 ")) << huge.substr(0, 200);
+    EXPECT_LT(peakMemoryKb(host.pid()) - before, 100 * 1024);
+    EXPECT_TRUE(answerTo(port, get("/oneline.asp")).ends_with("<p>xxx</p>"));  // the host goes on
+
+    EXPECT_EQ(host.terminate(), 0);
+    const std::string log = folder_.log();
+    EXPECT_TRUE(holds(log, "before")) << log;
+    EXPECT_FALSE(holds(log, "after on the line")) << log;
+    EXPECT_FALSE(holds(log, "after the line")) << log;
+    EXPECT_TRUE(holds(log, "Web server: Page /huge.asp failed: Error 14: Out of string space")) << log;
 }
 
 // The appliance from 127.0.0.2, to see the page the host's server gives it.
