@@ -402,6 +402,7 @@ private:
             return;
         }
         PageRequest page;
+        page.received = now();
         page.file = file;
         page.path = decoded;
         const std::size_t mark = target.find('?');
