@@ -12,13 +12,16 @@
 #include <thread>
 
 #include "automation/Class.h"
+#include "homeseer/HtmlServer.h"
 #include "homeseer/LoopObject.h"
 #include "script/AspPage.h"
 #include "script/PageBuffer.h"
+#include "script/PageIncludes.h"
 #include "script/ScriptControl.h"
 #include "vb/Conversions.h"
 #include "vb/Error.h"
 #include "vb/QueryFields.h"
+#include "vb/Strings.h"
 #include "windows/CaseFold.h"
 
 namespace homeseer {
@@ -161,6 +164,49 @@ PageAnswer failed(int status, const std::string& text) {
     answer.body = "<html><body>" + text + "</body></html>";
     return answer;
 }
+
+// A page's includes: files of the web folder, or of the "Scripts" folder beside it, found as the
+// server finds files; what goes wrong is logged with the page's name.
+class HostIncludes : public script::PageIncludes {
+public:
+    HostIncludes(const PageRequest& request, script::ScriptControl& engine,
+                 const std::function<void(const std::string&)>& log)
+        : request_(request), engine_(engine), log_(log) {}
+
+private:
+    std::optional<Found> Find(const std::string& name, bool scripts) override {
+        if (request_.root.empty()) return std::nullopt;
+        std::string path = name;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        if (!path.starts_with("/")) path.insert(0, "/");
+        const std::filesystem::path folder = scripts ? request_.root.parent_path() / "Scripts" : request_.root;
+        const std::optional<std::filesystem::path> file = HtmlFileFor(folder, path);
+        if (!file) {
+            if (path.find("..") != std::string::npos) say(" include refused, it leads out of its folder: " + name);
+            return std::nullopt;
+        }
+        std::error_code ec;
+        return Found{file->string(), std::filesystem::canonical(*file, ec)};
+    }
+    std::string Read(const Found& file) override { return pageText(file.path).value_or(std::string()); }
+    void Cycle(const std::string& name) override { say(" include skipped, already being loaded: " + name); }
+    void Trapped(bool, const std::function<void()>& step) override {
+        try {
+            step();
+        } catch (const vb::Error& e) {
+            say(" include failed: Error " + std::to_string(e.number()) + ": " + e.description());
+        }
+    }
+    void AddCode(const std::string& code) override { engine_.AddCode(code); }
+
+    void say(const std::string& text) {
+        if (log_) log_(kFailed + request_.path + text);
+    }
+
+    const PageRequest& request_;
+    script::ScriptControl& engine_;
+    const std::function<void(const std::string&)>& log_;
+};
 
 PageAnswer redirected(const PageResponseObject& response) {
     PageAnswer answer;
@@ -384,7 +430,10 @@ PageAnswer AspPages::run(const PageRequest& request, Job* job) {
         engine.AddObject("Response", response, false);
         engine.setTimeout(timeoutMs);
         script::AddPageBuffers(engine);
-        engine.AddCode(page.script);
+        engine.AddObject("fsg", std::make_shared<script::PageBuffer>());
+        const std::string script = HostIncludes(request, engine, log_).TakeFromPage(page.script);
+        if (stopped()) return failed(500, "Page error");
+        engine.AddCode(vb::Replace(script, "<!---->", ""));
         body = vb::CStr(engine.Run(kPageFunction, {}));
     } catch (const vb::Error&) {
         if (!response->location.empty()) return redirected(*response);

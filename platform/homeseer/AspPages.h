@@ -2,8 +2,9 @@
 // The .asp pages of the host's web folder, run as the host's web server runs them: a page is
 // converted to script (script/AspPage.h) and run in a page engine of its own, which holds the
 // host object `hs`, the page's `Request` and its `Response`, and the native page buffers
-// (script/PageBuffer.h), so that a page may call the host and the plug-ins (the plug-in's
-// slideshow page is such a page). A page that fails (a script error, more text than a page buffer
+// (script/PageBuffer.h) with `fsg`, so that a page may call the host and the plug-ins (the
+// plug-in's slideshow page is such a page). Its include directives are taken as the plug-in's page
+// engine takes them (script/PageIncludes.h), from the web folder and the "Scripts" folder beside it. A page that fails (a script error, more text than a page buffer
 // holds, or its time is up) is logged with the error and answered 500.
 //
 // The host program runs pages on threads of their own (Start), a few at once, so that the loop
@@ -35,6 +36,7 @@ namespace homeseer {
 
 // One request for a page, as the server received it.
 struct PageRequest {
+    std::filesystem::path root;  // the web folder (its includes are found there and in "Scripts" beside it)
     std::filesystem::path file;  // the page's file in the web folder
     std::string path;            // the decoded path of the target ("/mypage.asp")
     std::string query;           // the target's query, as it came, without "?"

@@ -403,6 +403,7 @@ private:
         }
         PageRequest page;
         page.received = now();
+        page.root = server_.options.root;
         page.file = file;
         page.path = decoded;
         const std::size_t mark = target.find('?');

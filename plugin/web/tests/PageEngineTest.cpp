@@ -134,6 +134,17 @@ TEST(PageEngine, OneLineBlocksRunAndAPageIsBounded) {
     EXPECT_TRUE(bed.Logged("dkvZephra|ASPSlide 14 huge.asp ")) << ::testing::PrintToString(bed.Log());
 }
 
+// An include directive written with blanks inside its comment, as the converter finds it, is
+// taken whole: the page runs with the file it names.
+TEST(PageEngine, AnIncludeWithBlanksInItsCommentIsTakenWhole) {
+    EngineBed bed;
+    bed.app.write("HTML/inc/helpers.asp", "<%\r\nFunction Greet(who)\r\nGreet = \"hello \" & who\r\nEnd Function\r\n%>\r\n");
+    bed.app.write("HTML/blanks.asp",
+                  "<!-- #INCLUDE file=\"inc/helpers.asp\" -->\r\n<html><head></head><body><%= Greet(\"you\") %></body></html>");
+    const std::string html = bed.Slide("blanks.asp", "25");
+    EXPECT_NE(html.find("<body>hello you</body>"), std::string::npos) << html << ::testing::PrintToString(bed.Log());
+}
+
 TEST(PageEngine, AnIncludeLineNamingNoFileIsSkippedAndTheScanGoesOn) {
     EngineBed bed;
     // A helper whose comment speaks of includes before the include it makes.

@@ -194,8 +194,9 @@ long peakMemoryKb(pid_t pid) {
 }
 
 // The host's pages as pages are written: a redirect ends the page, the query without a name is its
-// text with a count and names to walk, a loop on one line runs in the page, and a page that writes
-// more than a page holds fails alone, its memory bounded.
+// text with a count and names to walk, includes of the web and scripts folders are taken as the
+// plug-in's pages take them, a loop on one line runs in the page, and a page that writes more than
+// a page holds fails alone, its memory bounded.
 TEST_F(WebServerEndToEnd, HostPagesUseTheLanguageAsPagesDo) {
     folder_.write("HTML/away.asp",
                   "<% hs.WriteLog \"page\", \"before\" : Response.Redirect \"/other.htm\" : "
@@ -206,6 +207,11 @@ TEST_F(WebServerEndToEnd, HostPagesUseTheLanguageAsPagesDo) {
     folder_.write("HTML/oneline.asp", "<p><% Dim i : For i = 1 To 3 : Response.Write \"x\" : Next %></p>");
     folder_.write("HTML/huge.asp",
                   "<% Dim s, n : s = String(1048576, \"x\") : For n = 1 To 100 : Response.Write s : Next %>");
+    folder_.write("HTML/inc/helpers.asp", "<%\r\nFunction Greet(who)\r\nGreet = \"hello \" & who\r\nEnd Function\r\n%>\r\n");
+    folder_.write("Scripts/tools.txt", "Function Twice(x)\r\nTwice = 2 * x\r\nEnd Function\r\n");
+    folder_.write("HTML/included.asp",
+                  "<!--#include file=\"inc/helpers.asp\"-->\r\n<!-- #INCLUDE virtual=\"../Scripts/tools.txt\" -->\r\n"
+                  "<p><%= Greet(\"you\") %> <%= Twice(21) %></p>");
     ChildProcess host(ZEPHRA_HOST_PROGRAM, folder_.args());
     ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
     const int port = folder_.webPort();
@@ -215,6 +221,8 @@ TEST_F(WebServerEndToEnd, HostPagesUseTheLanguageAsPagesDo) {
     EXPECT_EQ(header(away, "Location"), "/other.htm");
     const std::string query = answerTo(port, get("/query.asp?a=1&b=x+y&A=3"));
     EXPECT_TRUE(query.ends_with("\r\n\r\na=1&b=x+y&A=3|2|a;b;")) << query;
+    const std::string included = answerTo(port, get("/included.asp"));
+    EXPECT_TRUE(included.ends_with("\r\n\r\n<p>hello you 42</p>")) << included << folder_.log();
     const std::string oneLine = answerTo(port, get("/oneline.asp"));
     EXPECT_TRUE(oneLine.ends_with("\r\n\r\n<p>xxx</p>")) << oneLine;
 
