@@ -41,7 +41,7 @@ public:
                 return vb::Variant(static_cast<int32_t>(target->memberId(name)));
             },
                    none);
-        return id.isEmpty() ? vb::kUnknownMember : static_cast<vb::DispId>(vb::CLng(id));
+        return static_cast<vb::DispId>(vb::CLng(id));
     }
 
     vb::Variant invoke(vb::DispId id, vb::CallKind kind, vb::Args args) override {
@@ -63,11 +63,9 @@ public:
             },
             none);
         std::vector<vb::Variant> items;
-        for (std::unique_ptr<vb::Enumerator> walk = vb::enumerate(all); walk;) {
-            vb::Variant item;
-            if (!walk->next(item)) break;
-            items.push_back(reached(std::move(item)));
-        }
+        std::unique_ptr<vb::Enumerator> walk = vb::enumerate(all);
+        vb::Variant item;
+        while (walk->next(item)) items.push_back(reached(item));
         return vb::enumerateValues(std::move(items));
     }
 

@@ -79,7 +79,8 @@ private:
     std::thread thread_;
 };
 
-// A host object that says on which thread it is called, and hands out another such object.
+// A host object that says on which thread it is called, hands out another such object, and
+// calls an object it is given.
 class ThreadProbe : public automation::Dispatch<ThreadProbe> {
 public:
     static constexpr std::string_view className = "ThreadProbe";
@@ -91,6 +92,10 @@ public:
     explicit ThreadProbe(std::thread::id loop) : loop_(loop) {}
     bool OnLoop() const { return std::this_thread::get_id() == loop_; }
     vb::ObjectRef Other() const { return std::make_shared<ThreadProbe>(loop_); }
+    // For Each gives whether it was walked on the loop, then another probe.
+    std::unique_ptr<vb::Enumerator> enumerate() override {
+        return vb::enumerateValues({vb::Variant(OnLoop()), vb::Variant(Other())});
+    }
     // Calls the object it is given, as host code called with a page's object does.
     bool Ask(const vb::ObjectRef& other) const {
         vb::Args none;
@@ -138,14 +143,15 @@ protected:
 
 TEST_F(AspPagesTest, WhatAPageCallsOnTheHostRunsOnTheLoop) {
     app_.write("HTML/where.asp", "<%= hs.OnLoop() %>|<%= hs.Other().OnLoop() %>|<% Response.Write hs.OnLoop %>|"
-                                 "<%= hs.Ask(hs.Other()) %>");
+                                 "<%= hs.Ask(hs.Other()) %>|<%\r\nFor Each x In hs\r\nIf IsObject(x) Then\r\n"
+                                 "Response.Write x.OnLoop()\r\nElse\r\nResponse.Write x\r\nEnd If\r\nNext\r\n%>");
     AspPages pages(std::make_shared<ThreadProbe>(loop_.id()), logger(), loop_.poster(), 5000);
     Answered answered;
     pages.Start(request("where.asp"), answered.done());
     ASSERT_EQ(answered.future.wait_for(kPromptly), std::future_status::ready);
     const PageAnswer answer = answered.future.get();
     EXPECT_EQ(answer.status, 200);
-    EXPECT_EQ(answer.body, "True|True|True|True");
+    EXPECT_EQ(answer.body, "True|True|True|True|TrueTrue");
 }
 
 // A page that loops for ever is answered 500 once its time is up, counted from its request;
