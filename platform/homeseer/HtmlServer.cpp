@@ -88,9 +88,18 @@ const char* contentTypeOf(const std::filesystem::path& file) {
     return "application/octet-stream";
 }
 
-bool isPage(std::string_view decoded) {
-    std::string_view name = decoded.substr(decoded.find_last_of('/') + 1);
+bool endsInAsp(const std::filesystem::path& file) {
+    const std::string name = file.filename().string();
     return name.size() > 4 && windows::EqualsNoCase(name.substr(name.size() - 4), ".asp");
+}
+
+// Whether the page engine runs a file is told by the file a request resolves to, never by how the
+// address is written (a trailing "/", "%2f", case): a page or a link to one is run, not sent.
+bool isPage(const std::filesystem::path& file) {
+    if (endsInAsp(file)) return true;
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::canonical(file, ec);
+    return !ec && endsInAsp(target);
 }
 
 // The entry of `folder` named `name`: an exact match first, then the name's UTF-8 form (the
@@ -371,13 +380,13 @@ private:
             sendText(http::status::bad_request, version, "Bad request");
             return;
         }
-        if (isPage(*decoded)) {
-            answerPage(*decoded, target, version, request.method() == http::verb::head);
-            return;
-        }
         std::optional<std::filesystem::path> file = HtmlFileFor(server_.options.root, *decoded);
         if (!file) {
             sendText(http::status::not_found, version, "Not found");
+            return;
+        }
+        if (isPage(*file)) {
+            answerPage(*file, *decoded, target, version, request.method() == http::verb::head);
             return;
         }
         sendFile(*file, version, request.method() == http::verb::head);
@@ -385,19 +394,17 @@ private:
 
     // An .asp page of the folder is run by the host, on its loop's thread; its answer comes back
     // to the server's thread and is sent from here.
-    void answerPage(const std::string& decoded, std::string_view target, unsigned version, bool headOnly) {
+    void answerPage(const std::filesystem::path& file, const std::string& decoded, std::string_view target,
+                    unsigned version, bool headOnly) {
         if (!server_.runPage) {
             server_.log("Pages are not run by this host: " + decoded);
             sendText(http::status::not_implemented, version, "Not implemented");
             return;
         }
-        std::optional<std::filesystem::path> file = HtmlFileFor(server_.options.root, decoded);
-        if (!file) {
-            sendText(http::status::not_found, version, "Not found");
-            return;
-        }
         PageRequest page;
-        page.file = *file;
+        page.received = now();
+        page.root = server_.options.root;
+        page.file = file;
         page.path = decoded;
         const std::size_t mark = target.find('?');
         if (mark != std::string_view::npos) page.query = std::string(target.substr(mark + 1));

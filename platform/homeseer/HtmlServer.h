@@ -2,7 +2,8 @@
 // The host's web server, as far as this host has one: it serves the files of the
 // application folder's "HTML" folder over HTTP (GET and HEAD), so that an appliance can
 // fetch the WAV files and pages the plug-in writes there, and has its .asp pages run by the
-// host (`runPage`; without it they answer 501). Folders and missing files answer 404, and a path that would
+// host (`runPage`; without it they answer 501): a page is told by the file an address resolves
+// to, so that no address sends a page's script as a file. Folders and missing files answer 404, and a path that would
 // leave the folder ("..", "\", NUL, links to elsewhere) answers 400 or 404. Names are
 // found without regard to case, as on the host's file system.
 //

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <string>
 
 #include "vb/Strings.h"
 
@@ -134,11 +135,33 @@ private:
 
     static std::string Clean(const std::string& line) { return vb::LCase(vb::Trim(vb::Replace(line, "\t", ""))); }
 
+    // The index of the ":" that joins a second statement to the line starting at `from`, outside
+    // strings and comments; npos when the line holds one statement.
+    static std::size_t JoiningColon(const std::string& text, std::size_t from) {
+        bool quoted = false;
+        for (std::size_t i = from; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '"') quoted = !quoted;
+            if (quoted) continue;
+            if (c == '\'' || c == '\r' || c == '\n') break;
+            if (c == ':') return i;
+        }
+        return std::string::npos;
+    }
+
+    // "dim" or "const" as the line's first word.
+    static bool IsDeclaration(const std::string& line) {
+        for (const std::string opener : {"const", "dim"})
+            if (line.starts_with(opener) && (line.size() == opener.size() || line[opener.size()] == ' ')) return true;
+        return false;
+    }
+
+    // A comment, a declaration alone or an include is no statement: it may stand before the page
+    // function. A declaration that goes on after ":" runs code there.
     static bool IsStatement(const std::string& line) {
         if (line.empty()) return false;
-        for (const char* opener : {"'", "const", "dim", "<!--"})
-            if (vb::Left(line, vb::Len(opener)) == opener) return false;
-        return true;
+        if (line.starts_with("'") || line.starts_with("<!--")) return false;
+        return !IsDeclaration(line) || JoiningColon(line, 0) != std::string::npos;
     }
 
     // The first "sub " (else "function ") that starts a word, ignoring case; 0 when none.
@@ -169,10 +192,17 @@ private:
                 const int32_t start = position;
                 position = GetLine(block, position);
                 if (!IsStatement(page_.currentLine)) continue;
-                if (start > 1) EmitResponseWrite(vb::Left(block, start - 1));
+                auto lineAt = static_cast<std::size_t>(start - 1);
+                while (block.compare(lineAt, 2, kCrLf) == 0) lineAt += 2;
+                // A declaration joined to statements stays outside the page function (its names
+                // stay the page's), the statements after it go in.
+                const std::size_t colon =
+                    IsDeclaration(page_.currentLine) ? JoiningColon(block, lineAt) : std::string::npos;
+                const std::size_t inside = colon == std::string::npos ? static_cast<std::size_t>(start - 1) : colon + 1;
+                if (inside > 0) EmitResponseWrite(block.substr(0, colon == std::string::npos ? inside : colon));
                 EmitHead();
                 page_.statementSeen = true;
-                block = vb::Mid(block, start);
+                block = block.substr(inside);
                 break;
             }
         }

@@ -508,6 +508,8 @@ void Engine::terminate(ScriptObject& self) {
 Engine::Flow Engine::execBlock(const Block& b, Frame& f) {
     for (const StmtPtr& s : b) {
         try {
+            // A script canceled ends before its next statement, wherever it is.
+            if (canceled->load(std::memory_order_relaxed)) throw Interrupt{};
             Flow flow = exec(*s, f);
             if (flow != Flow::Normal) return flow;
         } catch (const Interrupt&) {

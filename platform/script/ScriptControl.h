@@ -164,7 +164,7 @@ public:
     void setClock(Clock clock);
     void setLog(Log log);
     // For a host that is ending: calling the answer, from any thread and also after the
-    // control is gone, stops the script running now at its next loop step or procedure call
+    // control is gone, stops the script running now at its next statement, loop step or procedure call
     // (as a time-out does) and every script from then on.
     std::function<void()> canceller();
 

@@ -18,8 +18,10 @@ struct Generator {
     float last = 0;
 };
 
+// One to a thread, as the pending error is: a page running on a thread of its own neither races
+// the loop's scripts for the state nor moves their sequence.
 Generator& generator() {
-    static Generator g;
+    thread_local Generator g;
     return g;
 }
 

@@ -12,6 +12,8 @@
 #include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "core/SettingsTable.h"
+#include "script/PageBuffer.h"
+#include "script/PageIncludes.h"
 #include "script/ScriptControl.h"
 #include "vb/Conversions.h"
 #include "vb/Err.h"
@@ -31,119 +33,47 @@ namespace fs = std::filesystem;
 
 using zephra::kSource;
 constexpr const char* kCrLf = "\r\n";
-constexpr const char* kIncludeDirective = "#include";
-constexpr const char* kScriptsMark = "..\\Scripts";
 constexpr const char* kIncludeCycle = "Page include skipped, already being loaded: ";
 constexpr const char* kIncludeRefused = "Page include refused, it leads out of the application folder: ";
 constexpr const char* kHostIncludes[] = {"includes\\style.asp", "includes\\misc_functions.asp", "includes\\header.asp",
                                          "includes\\menu_functions.asp"};
-
-// The files being loaded around the current one, so that an include cycle is cut.
-using Chain = std::vector<fs::path>;
-
-fs::path FileIdentity(const std::string& path) { return fs::weakly_canonical(windows::MapPath(path).native); }
 
 std::string Resolve(PluginState& state, const std::string& name, const char* folder) {
     if (name.find("\\\\") != std::string::npos || name.find(':') != std::string::npos) return name;
     return state.Host().GetAppPath() + folder + (vb::Left(name, 1) == "\\" ? "" : "\\") + name;
 }
 
-// The text of a file to add, or nothing when it does not exist or is already being loaded.
-std::optional<std::string> ReadOnce(PluginState& state, const std::string& path, const std::string& name,
-                                    const Chain& chain, fs::path& identity) {
-    windows::FileSystemObject fso;
-    if (!fso.FileExists(path)) {
-        // A missing file is skipped quietly; one the loader will not read is named.
-        if (windows::LeavesAppFolder(path)) WriteLog(state.Host(), kSource, kIncludeRefused + name);
-        return std::nullopt;
-    }
-    identity = FileIdentity(path);
-    if (std::find(chain.begin(), chain.end(), identity) != chain.end()) {
-        WriteLog(state.Host(), kSource, kIncludeCycle + name);
-        return std::nullopt;
-    }
-    auto stream = fso.OpenTextFile(path);
-    std::string text = stream->ReadAll();
-    stream->Close();
-    return text;
-}
+// The host's include files and the pages' includes, found below the application folder.
+class PluginIncludes : public script::PageIncludes {
+public:
+    explicit PluginIncludes(PluginState& state) : state_(state) {}
 
-struct ChainEntry {
-    ChainEntry(Chain& chain, fs::path file) : chain(chain) { chain.push_back(std::move(file)); }
-    ~ChainEntry() { chain.pop_back(); }
-    Chain& chain;
+private:
+    std::optional<Found> Find(const std::string& name, bool scripts) override {
+        const std::string path = Resolve(state_, name, scripts ? "\\Scripts" : "\\HTML");
+        windows::FileSystemObject fso;
+        if (!fso.FileExists(path)) {
+            // A missing file is skipped quietly; one the loader will not read is named.
+            if (windows::LeavesAppFolder(path)) WriteLog(state_.Host(), kSource, kIncludeRefused + name);
+            return std::nullopt;
+        }
+        return Found{path, fs::weakly_canonical(windows::MapPath(path).native)};
+    }
+    std::string Read(const Found& file) override {
+        windows::FileSystemObject fso;
+        auto stream = fso.OpenTextFile(file.path);
+        std::string text = stream->ReadAll();
+        stream->Close();
+        return text;
+    }
+    void Cycle(const std::string& name) override { WriteLog(state_.Host(), kSource, kIncludeCycle + name); }
+    void Trapped(bool scripts, const std::function<void()>& step) override {
+        page_frame::Trapped(state_, scripts ? "AccumulateReferences: " : "AccumulateHTMLReferences: ", step);
+    }
+    void AddCode(const std::string& code) override { PageEngine(state_).AddCode(code); }
+
+    PluginState& state_;
 };
-
-enum class Includer { HtmlFile, ScriptFile, Page };
-
-void HtmlReferences(PluginState& state, const std::string& name, Chain& chain);
-void ScriptReferences(PluginState& state, const std::string& name, Chain& chain);
-
-// Cuts every include directive out of the text, adding the file it names first. A directive
-// whose two quotes are not on its own line stays, and the scan goes on after that line.
-std::string TakeIncludes(PluginState& state, std::string text, Includer includer, Chain& chain) {
-    int32_t position = 1;
-    for (;;) {
-        const int32_t found = vb::InStr(position, text, kIncludeDirective, vb::CompareMethod::Text);
-        if (found == 0) break;
-        const auto at = static_cast<std::size_t>(found - 1);
-        const std::size_t lineEnd = std::min(text.find_first_of("\r\n", at), text.size());
-        const std::size_t open = text.find('"', at);
-        const std::size_t close = open < lineEnd ? text.find('"', open + 1) : std::string::npos;
-        if (open >= lineEnd || close >= lineEnd) {
-            // A line that names no file (a comment about includes, say) is left as it is.
-            if (lineEnd >= text.size()) break;
-            position = static_cast<int32_t>(lineEnd) + 1;
-            continue;
-        }
-        std::string name = text.substr(open + 1, close - open - 1);
-        if (includer == Includer::ScriptFile) {
-            ScriptReferences(state, vb::Trim(name), chain);
-        } else {
-            name = vb::Trim(vb::Replace(name, "/", "\\"));
-            if (vb::InStr(name, kScriptsMark, vb::CompareMethod::Text) > 0) {
-                name = vb::Replace(name, kScriptsMark, "", 1, -1, vb::CompareMethod::Text);
-                if (includer == Includer::Page) name = vb::Replace(name, "\\\\", "\\");
-                ScriptReferences(state, name, chain);
-            } else {
-                HtmlReferences(state, name, chain);
-            }
-        }
-        text.erase(at, close + 1 - at);
-        position = found;
-    }
-    return text;
-}
-
-void HtmlReferences(PluginState& state, const std::string& name, Chain& chain) {
-    page_frame::Trapped(state, "AccumulateHTMLReferences: ", [&] {
-        fs::path identity;
-        auto text = ReadOnce(state, Resolve(state, name, "\\HTML"), name, chain, identity);
-        if (!text) return;
-        std::string code = vb::Replace(vb::Replace(*text, "<%", ""), "%>", "");
-        code = vb::Replace(code, "<!--", "'");
-        code = vb::Replace(code, "Response.Write", "fsg.Add", 1, -1, vb::CompareMethod::Text);
-        {
-            ChainEntry entry(chain, identity);
-            code = TakeIncludes(state, std::move(code), Includer::HtmlFile, chain);
-        }
-        PageEngine(state).AddCode(code);
-    });
-}
-
-void ScriptReferences(PluginState& state, const std::string& name, Chain& chain) {
-    page_frame::Trapped(state, "AccumulateReferences: ", [&] {
-        fs::path identity;
-        auto text = ReadOnce(state, Resolve(state, name, "\\Scripts"), name, chain, identity);
-        if (!text) return;
-        std::string code;
-        {
-            ChainEntry entry(chain, identity);
-            code = TakeIncludes(state, std::move(*text), Includer::ScriptFile, chain);
-        }
-        PageEngine(state).AddCode(code);
-    });
-}
 
 }  // namespace
 
@@ -164,9 +94,9 @@ void HTMLInit(PluginState& state) {
         const vb::Variant timeout(settings::ReadText(state.Host(), row));
         // A setting that is no number leaves the default rather than the engine half made.
         engine->setTimeout(vb::IsNumeric(timeout) ? vb::CLng(timeout) : vb::CLng(vb::Variant(row.read.fallback)));
-        engine->AddObject("fsg", std::make_shared<PageBuffer>());
+        engine->AddObject("fsg", std::make_shared<script::PageBuffer>());
         engine->AddObject("ZephraPageFrame", std::make_shared<PageFrameObject>(state), true);
-        engine->AddCode(kFastStringClass);
+        script::AddPageBuffers(*engine);
         FastString code;
         for (const char* line : {"Dim Request, Response", "sub setObjects(pRequest,pResponse)",
                                  "Set Request = pRequest", "Set Response = pResponse", "End sub"}) {
@@ -183,20 +113,13 @@ void HTMLBuild(PluginState& state) {
     });
 }
 
-void AccumulateHTMLReferences(PluginState& state, const std::string& name) {
-    Chain chain;
-    HtmlReferences(state, name, chain);
-}
+void AccumulateHTMLReferences(PluginState& state, const std::string& name) { PluginIncludes(state).AddPageFile(name); }
 
-void AccumulateReferences(PluginState& state, const std::string& name) {
-    Chain chain;
-    ScriptReferences(state, name, chain);
-}
+void AccumulateReferences(PluginState& state, const std::string& name) { PluginIncludes(state).AddScriptFile(name); }
 
 void AccumulateHTMLString(PluginState& state, const std::string& text) {
     page_frame::Trapped(state, "AccumulateHTMLString: ", [&] {
-        Chain chain;
-        std::string code = TakeIncludes(state, text, Includer::Page, chain);
+        std::string code = PluginIncludes(state).TakeFromPage(text);
         PageEngine(state).AddCode(vb::Replace(code, "<!---->", ""));
     });
 }

@@ -9,32 +9,7 @@
 
 namespace zephra {
 
-// A script class, so that `New FastString` works; its work is done by the native buffer.
-const char* const kFastStringClass =
-    "Class FastString\r\n"
-    "Private buffer\r\n"
-    "Private Sub Class_Initialize()\r\n"
-    "Set buffer = NewPageBuffer()\r\n"
-    "End Sub\r\n"
-    "Public Sub add(text)\r\n"
-    "buffer.add text\r\n"
-    "End Sub\r\n"
-    "Public Sub Reset()\r\n"
-    "buffer.Reset\r\n"
-    "End Sub\r\n"
-    "Public Property Get value()\r\n"
-    "value = buffer.value\r\n"
-    "End Property\r\n"
-    "End Class\r\n";
-
-void PageBuffer::describe(automation::Members<PageBuffer>& m) {
-    m.method<&PageBuffer::Add>("add");
-    m.method<&PageBuffer::Reset>("Reset");
-    m.get<&PageBuffer::value>("value");
-}
-
 void PageFrameObject::describe(automation::Members<PageFrameObject>& m) {
-    m.method<&PageFrameObject::NewPageBuffer>("NewPageBuffer");
     m.method<&PageFrameObject::startmiscfunctionsasp>("startmiscfunctionsasp");
     m.method<&PageFrameObject::SecurityCheck>("SecurityCheck");
     m.method<&PageFrameObject::startheaderasp>("startheaderasp");
@@ -42,8 +17,6 @@ void PageFrameObject::describe(automation::Members<PageFrameObject>& m) {
     m.method<&PageFrameObject::CustomHeader>("CustomHeader");
     m.method<&PageFrameObject::CustomFooter>("CustomFooter");
 }
-
-vb::ObjectRef PageFrameObject::NewPageBuffer() const { return std::make_shared<PageBuffer>(); }
 
 void PageFrameObject::startmiscfunctionsasp() { XStartMiscFunctionsASP(state_); }
 

@@ -3,6 +3,7 @@
 #include "vb/CodePage.h"
 #include "vb/Error.h"
 #include "vb/PercentDecode.h"
+#include "vb/QueryFields.h"
 #include "vb/Strings.h"
 #include "web/ServerTexts.h"
 
@@ -148,31 +149,28 @@ void Request::AddPostData(const std::string& data) {
 }
 
 void Request::KeyValue(const std::string& text, vb::Collection& pairs) {
-    std::size_t from = 0;
-    while (from < text.size() && !tooManyFields_) {
-        std::size_t amp = text.find('&', from);
-        if (amp == std::string::npos) amp = text.size();
-        const std::string_view piece(text.data() + from, amp - from);
-        from = amp + 1;
-        if (piece.empty()) continue;
+    if (tooManyFields_) return;
+    vb::ForEachField(text, [&](const vb::RawField& field) {
         if (++fields_ > kFieldLimit) {
             tooManyFields_ = true;
-            break;
+            return false;
         }
-        const std::size_t eq = piece.find('=');
-        const std::string key = Decode(std::string(piece.substr(0, eq)));
-        if (pairs.Find(key)) continue;  // a name already present keeps its first value
+        const std::string key = Decode(std::string(field.name));
+        if (pairs.Find(key)) return true;  // a name already present keeps its first value
         auto pair = std::make_shared<KeyValuePair>();
         pair->LetKey(key);
-        pair->LetValue(eq == std::string_view::npos ? std::string() : Decode(std::string(piece.substr(eq + 1))));
-        if (&pairs == formPairs_.get() && eq != std::string_view::npos) {
-            static const vb::PercentRules kExact{true, true, vb::PercentRules::BadEscape::Compute, 0, false};
-            std::string exact = vb::PercentDecoded(piece.substr(eq + 1), kExact).value_or(std::string());
+        pair->LetValue(field.value ? Decode(std::string(*field.value)) : std::string());
+        if (&pairs == formPairs_.get() && field.value) {
+            // The same rule with control characters kept, for the fields saved as typed.
+            vb::PercentRules exactRules = vb::kFieldRules;
+            exactRules.lowestCode = 0;
+            std::string exact = vb::PercentDecoded(*field.value, exactRules).value_or(std::string());
             if (exact != pair->value()) exactForm_[vb::LCase(key)] = std::move(exact);
         }
         pairs.Add(vb::Variant(vb::ObjectRef(pair)), vb::Variant(pair->Key()));
         if (!pair->value().empty()) Debug(kDbgKeyValue + pair->Key() + " = " + pair->value());
-    }
+        return true;
+    });
 }
 
 std::string Request::ExactForm(const std::string& key) const {
@@ -187,7 +185,8 @@ std::string Request::DecodePath(const std::string& text) const { return Decoded(
 
 std::string Request::Decoded(const std::string& text, bool plusIsBlank) const {
     // Odd escapes still give a character, and none below a blank: the pages rely on both.
-    const vb::PercentRules rules{plusIsBlank, true, vb::PercentRules::BadEscape::Compute, 32, false};
+    vb::PercentRules rules = vb::kFieldRules;
+    rules.plusIsBlank = plusIsBlank;
     if (debug_) {
         const std::string plain = plusIsBlank ? vb::Replace(text, "+", " ") : text;
         const std::size_t first = plain.find('%');

@@ -150,6 +150,8 @@ private:
         } else if (path == kStatusPage) {
             const std::string page = StatusPage(state_, req, resp);
             if (!response->Answered()) response->SendTextString(page, slot);
+        } else if (path == kRootPage) {
+            response->SendRedirect(kStatusPagePath, slot);
         } else if (IsOneOf(ext, {".jpg", ".gif", ".wav"})) {
             const std::string file = FilePath(request->page()).substr(0, path.rfind('.') + 4);
             if (FileNameAllowed(request->page(), file)) {

@@ -176,6 +176,17 @@ void Response::SendTextString(const std::string& sResponse, int16_t index) {
         LogTagged(kTagSendTextString);
 }
 
+void Response::SendRedirect(const std::string& path, int16_t index) {
+    if (!vb::Try([&] {
+            const std::string text = Answer({kStatusFound, kServer, kDate + Today(), kConnectionClose,
+                                             kContentTypeHtml, kLocation + WithoutControlBytes(path),
+                                             kContentLength + N(0)},
+                                            {});
+            SendAnswer(index, text, Unable::TextString);
+        }))
+        LogTagged(kTagSendTextString);
+}
+
 void Response::SendTextFile(const std::string& sShortFile, int16_t index) {
     std::optional<std::filesystem::path> file;
     if (!vb::Try([&] { file = HtmlFile(server_->HtmlBasePath, sShortFile); })) LogTagged(kTagSendTextFile);

@@ -36,6 +36,8 @@ public:
     // redirect, or for the appliance's browser a page that re-submits the request there.
     void RedirectToHS(const std::string& sLocation, const std::shared_ptr<Request>& oRequest, int16_t index);
     void SendTextString(const std::string& sResponse, int16_t index);
+    // A 302 answer that sends the client to `path` of this server.
+    void SendRedirect(const std::string& path, int16_t index);
     // sShortFile below the HTML folder ("\" first): its text, or the not-found answer.
     void SendTextFile(const std::string& sShortFile, int16_t index);
     void SendErrorResponse(int16_t index);

@@ -108,6 +108,7 @@ inline constexpr const char* kStatus10Ok = "HTTP/1.0 200 OK";
 inline constexpr const char* kStatus11Ok = "HTTP/1.1 200 OK";
 inline constexpr const char* kStatusNotFound = "HTTP/1.1 200 Object Not Found";
 inline constexpr const char* kStatusRedirect = "HTTP/1.0 307 NoSupport";
+inline constexpr const char* kStatusFound = "HTTP/1.0 302 Found";
 inline constexpr const char* kServer = "Server: dkv";
 inline constexpr const char* kDate = "Date: ";
 inline constexpr const char* kDateNoBlank = "Date:";
@@ -147,5 +148,7 @@ inline constexpr const char* kUserAgentHeader = "User-Agent";
 // Pages of the dispatch.
 inline constexpr const char* kSlideshowPage = "\\zephraslideshow.asp";
 inline constexpr const char* kStatusPage = "\\status";
+// The server's root, where a person's first try lands: it leads to the status page.
+inline constexpr const char* kRootPage = "\\";
 
 }  // namespace zephra::webtext

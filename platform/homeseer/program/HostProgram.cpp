@@ -201,10 +201,13 @@ void Program::startWebServer() {
     HtmlServer::Options web{
         std::filesystem::path(options_.appDir) / "HTML", options_.webAddress, port,
         [mailbox, writeLog](const std::string& text) { mailbox->post([writeLog, text] { writeLog(text); }); }};
-    // The folder's .asp pages run on the loop, where they may call the host and the plug-in.
-    auto pages = std::make_shared<AspPages>(host_, writeLog);
-    auto runPage = [mailbox, pages](PageRequest request, std::function<void(PageAnswer)> done) {
-        mailbox->post([pages, request = std::move(request), done = std::move(done)] { done(pages->Run(request)); });
+    // The folder's .asp pages run on threads of their own; what they call on the host and the
+    // plug-in runs on the loop, which never waits on a page.
+    auto pages = std::make_shared<AspPages>(host_, writeLog, [mailbox](std::function<void()> task) {
+        mailbox->post(std::move(task));
+    });
+    auto runPage = [pages](PageRequest request, std::function<void(PageAnswer)> done) {
+        pages->Start(std::move(request), std::move(done));
     };
     try {
         web_ = std::make_unique<HtmlServer>(std::move(web), std::move(runPage));

@@ -161,6 +161,57 @@ TEST(HtmlServerPages, AspPagesOfTheFolderAreRunWithTheRequestAndTheHost) {
         << log[0];
 }
 
+// The host's pages read a query by the plug-in's pages' rule (the slideshow's stub hands the
+// host's request to the plug-in): upper-case escapes only, the first value of a name, an odd
+// escape still a character (values worked by hand).
+TEST(HtmlServerPages, AQueryIsReadAsThePluginsPagesReadIt) {
+    TempAppFolder app;
+    app.write("HTML/q.asp",
+              "<%= Request.QueryString(\"d\") %>|<%= Request.QueryString(\"B\") %>|<%= Request.QueryString(\"e\") %>|"
+              "<%= Request.QueryString(\"c\") %>|<%= Request.QueryString(\"z\") %>|");
+    auto hs = std::make_shared<RecordingHost>();
+    AspPages pages(hs, {});
+    HtmlServer server({app.path() / "HTML", "127.0.0.1", 0, {}},
+                      [&](PageRequest request, std::function<void(PageAnswer)> done) { done(pages.Run(request)); });
+    const std::string answer =
+        exchange(server.port(), "GET /q.asp?d=%4A%4a&b=x+y&e=a=b&c&b=2&z=%zz HTTP/1.0\r\n\r\n");
+    EXPECT_TRUE(answer.ends_with("\r\n\r\nJ?|x y|a=b|| |")) << answer;
+}
+
+// A page is told by the file its address resolves to: an address that ends in "/", holds an
+// escaped "/" or "//", or is written in upper case still runs the page, and a link to a page
+// runs it too; none of them sends the page's script. Without a runner such addresses are
+// refused as pages are.
+TEST(HtmlServerPages, APageIsRunOrRefusedWhateverItsAddressLooksLike) {
+    TempAppFolder app;
+    const std::string source = "<% Dim password : password = \"hunter2\" %><p>ran <%= 6 * 7 %></p>";
+    app.write("HTML/secret.asp", source);
+    app.write("HTML/Sub/Inner.Asp", source);
+    std::filesystem::create_symlink(app.path() / "HTML" / "secret.asp", app.path() / "HTML" / "view.txt");
+    auto hs = std::make_shared<RecordingHost>();
+    AspPages pages(hs, {});
+    HtmlServer running({app.path() / "HTML", "127.0.0.1", 0, {}},
+                       [&](PageRequest request, std::function<void(PageAnswer)> done) { done(pages.Run(request)); });
+    HtmlServer refusing({app.path() / "HTML", "127.0.0.1", 0, {}});
+    const char* targets[] = {"/secret.asp",     "/secret.asp/",   "/secret.asp//",      "/SECRET.ASP/",
+                             "/secret.asp%2f",  "/secret.asp%2F", "//secret.asp",       "/secret.asp/?x=1",
+                             "/sub/inner.asp/", "/SUB//INNER.ASP%2f", "/view.txt",      "/View.TXT/"};
+    for (const char* target : targets) {
+        const std::string ran = exchange(running.port(), "GET " + std::string(target) + " HTTP/1.0\r\n\r\n");
+        EXPECT_EQ(ran.substr(0, 17), "HTTP/1.0 200 OK\r\n") << target << "\n" << ran;
+        EXPECT_NE(ran.find("Content-Type: text/html\r\n"), std::string::npos) << target;
+        EXPECT_TRUE(ran.ends_with("\r\n\r\n<p>ran 42</p>")) << target << "\n" << ran;
+        const std::string head = exchange(running.port(), "HEAD " + std::string(target) + " HTTP/1.0\r\n\r\n");
+        EXPECT_NE(head.find("Content-Length: 13\r\n"), std::string::npos) << target << "\n" << head;
+        const std::string refused = exchange(refusing.port(), "GET " + std::string(target) + " HTTP/1.0\r\n\r\n");
+        EXPECT_EQ(refused.substr(0, 12), "HTTP/1.0 501") << target << "\n" << refused;
+        for (const std::string& answer : {ran, head, refused}) {
+            EXPECT_EQ(answer.find("hunter2"), std::string::npos) << target;
+            EXPECT_EQ(answer.find("octet-stream"), std::string::npos) << target;
+        }
+    }
+}
+
 // A flood of requests that are not HTTP is logged five lines a minute, the last saying so; the
 // server goes on serving.
 TEST_F(HtmlServerTest, RefusalsAreLoggedAtABoundedRate) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Support.h"
 #include "vb/Math.h"
 
@@ -12,6 +14,24 @@ TEST(Math, FunctionsAndTheirErrors) {
     EXPECT_EQ(errorOf([] { vb::Log(0); }), 5);
     EXPECT_EQ(errorOf([] { vb::Exp(1000); }), 6);
     EXPECT_NEAR(vb::Atn(1) * 4, 3.14159265358979, 1e-12);
+}
+
+// Each thread steps its own sequence: numbers drawn on another thread leave this one's as it was.
+TEST(Math, RndOfAnotherThreadLeavesThisThreadsSequence) {
+    vb::Rnd(-7);
+    const float first = vb::Rnd();
+    const float second = vb::Rnd();
+    vb::Rnd(-7);
+    EXPECT_EQ(vb::Rnd(), first);
+    float elsewhere = 0;
+    std::thread other([&] {
+        elsewhere = vb::Rnd(-7);
+        for (int i = 0; i < 100; ++i) vb::Rnd();
+    });
+    other.join();
+    EXPECT_EQ(vb::Rnd(), second);
+    vb::Rnd(-7);
+    EXPECT_EQ(elsewhere, vb::Rnd(0));
 }
 
 TEST(Math, RndIsRepeatableFromASeed) {

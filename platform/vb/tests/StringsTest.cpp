@@ -3,6 +3,7 @@
 #include "Support.h"
 #include "vb/PercentDecode.h"
 #include "vb/PercentEncode.h"
+#include "vb/QueryFields.h"
 #include "vb/Strings.h"
 
 using vb::CompareMethod;
@@ -150,6 +151,24 @@ TEST(PercentDecoded, EachCallersRulesForOddEscapes) {
     EXPECT_EQ(vb::PercentDecoded("%zz%0A.", form), "  .");
     EXPECT_EQ(vb::PercentDecoded("x%", form), "x ");
     EXPECT_EQ(vb::PercentDecoded("%4", form), "@");
+}
+
+// A query or form as both servers' pages read it: fields in order, empty pieces none, a field
+// without "=" has an empty value, only the first "=" splits; names and values decoded with "+" a
+// blank, upper-case digits only and nothing below a blank (values worked by hand).
+TEST(QueryFields, FieldsInOrderDecodedAsThePagesReadThem) {
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(vb::DecodedFields("a=1&&b=x+y%21&c&=v&d=%4A%4a&e=a=b&f%20g=%0A&"),
+              (Fields{{"a", "1"}, {"b", "x y!"}, {"c", ""}, {"", "v"}, {"d", "J?"}, {"e", "a=b"}, {"f g", " "}}));
+    EXPECT_TRUE(vb::DecodedFields("").empty());
+    EXPECT_TRUE(vb::DecodedFields("&&&").empty());
+    EXPECT_EQ(vb::FieldDecoded("100%"), "100 ");
+    std::vector<std::string> seen;
+    vb::ForEachField("a=1&b&c=3", [&](const vb::RawField& field) {
+        seen.push_back(std::string(field.name) + (field.value ? "=" + std::string(*field.value) : "|"));
+        return seen.size() < 2;
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"a=1", "b|"}));
 }
 
 // Expected texts worked by hand from the URL standard's unreserved set (letters, digits, "-._~").

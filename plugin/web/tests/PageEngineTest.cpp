@@ -114,6 +114,37 @@ TEST(PageEngine, PagesWithoutHostIncludesUseThePageFrame) {
         << ::testing::PrintToString(bed.Log());
 }
 
+// A loop written on one line with its declaration runs in the page, the declared name staying
+// the page's; a page that writes more than a page holds fails alone, a black slide, rather than
+// grow the plug-in.
+TEST(PageEngine, OneLineBlocksRunAndAPageIsBounded) {
+    EngineBed bed;
+    bed.app.write("HTML/line.asp",
+                  "<% Dim i : For i = 1 To 3 : Response.Write \"x\" : Next %><html><head></head><body>"
+                  "<%= Shown() %></body></html>\r\n<% Function Shown() : Shown = \"|\" & i : End Function %>\r\n");
+    const std::string line = bed.Slide("line.asp", "25");
+    EXPECT_EQ(line.find("xxx<html><head>"), 0u) << line << ::testing::PrintToString(bed.Log());
+    EXPECT_NE(line.find("<body>|4</body>"), std::string::npos) << line;
+
+    bed.app.write("HTML/huge.asp",
+                  "<% Dim s, n : s = String(1048576, \"x\") : For n = 1 To 100 : Response.Write s : Next %>");
+    EXPECT_EQ(bed.Slide("huge.asp", "25"),
+              "<html><head><meta http-equiv=\"Refresh\" content=\"25; URL=/ZephraSlideshow.asp\"></head>"
+              "<body bgcolor='black'></body></html>");
+    EXPECT_TRUE(bed.Logged("dkvZephra|ASPSlide 14 huge.asp ")) << ::testing::PrintToString(bed.Log());
+}
+
+// An include directive written with blanks inside its comment, as the converter finds it, is
+// taken whole: the page runs with the file it names.
+TEST(PageEngine, AnIncludeWithBlanksInItsCommentIsTakenWhole) {
+    EngineBed bed;
+    bed.app.write("HTML/inc/helpers.asp", "<%\r\nFunction Greet(who)\r\nGreet = \"hello \" & who\r\nEnd Function\r\n%>\r\n");
+    bed.app.write("HTML/blanks.asp",
+                  "<!-- #INCLUDE file=\"inc/helpers.asp\" -->\r\n<html><head></head><body><%= Greet(\"you\") %></body></html>");
+    const std::string html = bed.Slide("blanks.asp", "25");
+    EXPECT_NE(html.find("<body>hello you</body>"), std::string::npos) << html << ::testing::PrintToString(bed.Log());
+}
+
 TEST(PageEngine, AnIncludeLineNamingNoFileIsSkippedAndTheScanGoesOn) {
     EngineBed bed;
     // A helper whose comment speaks of includes before the include it makes.

@@ -118,6 +118,18 @@ TEST_F(ResponseTest, FilesAreStreamedInBlocksOfAThousandBytes) {
     EXPECT_TRUE(s.Ask(Get("/pics/x.jpeg")).starts_with("HTTP/1.0 307 NoSupport\r\n"));
 }
 
+// The server's root, a person's first try, leads to the status page rather than to the host's
+// server, which has nothing there.
+TEST_F(ResponseTest, TheRootLeadsToTheStatusPage) {
+    const std::string found =
+        "HTTP/1.0 302 Found\r\nServer: dkv\r\nDate: 09-Dec-26\r\nConnection: close\r\n"
+        "Content-Type: text/html; charset=windows-1252\r\nLocation: /status\r\nContent-Length: 0\r\n\r\n";
+    EXPECT_EQ(s.Ask(Get("/")), found);
+    EXPECT_EQ(s.Ask(Get("/?from=bookmark")), found);
+    EXPECT_TRUE(s.Ask(Get("/status")).starts_with("HTTP/1.0 200 OK\r\n"));
+    EXPECT_TRUE(s.Ask(Get("//")).starts_with("HTTP/1.0 307 NoSupport\r\n"));
+}
+
 TEST_F(ResponseTest, OtherRequestsAreHandedOverToTheHostsServer) {
     EXPECT_EQ(
         s.Ask(Get("/unknown.asp?x=a%20b&y=%26")),

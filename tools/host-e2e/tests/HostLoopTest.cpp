@@ -7,6 +7,12 @@
 
 #include <unistd.h>
 
+#include <thread>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+
 #include "HostEndToEnd.h"
 
 namespace host_e2e {
@@ -99,6 +105,44 @@ TEST_F(HostLoop, TheJukeboxClientsWaitForAMissingJukeboxKeepsTheHostServing) {
     EXPECT_TRUE(appliances_.waitFor("kitchen", "/volume.shtml?"));
     EXPECT_FALSE(holds(folder_.log(), "Unable to connect to Sorvex"));
     expectSigtermEndsItSoon(host);
+}
+
+// Pages of the host's server that loop for ever, asked by anyone on the LAN: while three run,
+// the plug-in's status page answers and a volume command reaches the kitchen as they would on an
+// idle host, and SIGTERM ends the host at once.
+TEST_F(HostLoop, EndlessPagesHoldNeitherThePluginNorTheEnd) {
+    folder_.write("HTML/endless.asp", "<% hs.WriteLog \"page\", \"looping \" & Request.QueryString(\"n\") : Do : Loop %>");
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, folder_.args());
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+    std::vector<std::unique_ptr<boost::asio::ip::tcp::socket>> pages;
+    boost::asio::io_context io;
+    for (int n = 1; n <= 3; ++n) {
+        pages.push_back(std::make_unique<boost::asio::ip::tcp::socket>(io));
+        pages.back()->connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(folder_.webPort())});
+        const std::string request = "GET /endless.asp?n=" + std::to_string(n) + " HTTP/1.0\r\n\r\n";
+        boost::asio::write(*pages.back(), boost::asio::buffer(request));
+    }
+    for (int n = 1; n <= 3; ++n) {
+        const auto deadline = Clock::now() + kWait;
+        while (!holds(folder_.log(), "| page | looping " + std::to_string(n)) && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(holds(folder_.log(), "| page | looping " + std::to_string(n))) << folder_.log();
+    }
+
+    // An idle host answers within milliseconds; the pages' time is 30 s.
+    constexpr auto kAsIfIdle = std::chrono::seconds(5);
+    auto asked = Clock::now();
+    EXPECT_EQ(statusLineOf(serverPort_.port(), "/status"), "HTTP/1.0 200 OK");
+    EXPECT_LT(Clock::now() - asked, kAsIfIdle);
+    asked = Clock::now();
+    host.writeLine(R"(hs.Plugin("dkvZephra").ZephraVolume "kitchen", 44)");
+    EXPECT_TRUE(appliances_.waitFor("kitchen", "/volume.shtml?44 ok volume=44"));
+    EXPECT_LT(Clock::now() - asked, kAsIfIdle);
+
+    const auto sent = Clock::now();
+    EXPECT_EQ(host.terminate(), 0);
+    EXPECT_LT(Clock::now() - sent, kAsIfIdle);
+    EXPECT_TRUE(holds(folder_.log(), "| zephra-host | Stopped"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/read.hpp>
@@ -87,6 +88,48 @@ TEST_F(WebServerEndToEnd, ServesFilesAndHandsOtherPagesToTheHostsServer) {
     EXPECT_TRUE(holds(folder_.read("Data/dkvZephra/dkvZephra_TCPServerDebug.txt"), "User Agent Zephra/1.0"));
 }
 
+// A new user's first try, the plug-in's server with no page named, lands on its status page.
+TEST_F(WebServerEndToEnd, TheRootOfThePluginsServerLeadsToItsStatusPage) {
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, folder_.args());
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+    ASSERT_TRUE(accepts(serverPort_));
+    const std::string root = answerTo(serverPort_, get("/"));
+    EXPECT_TRUE(root.starts_with("HTTP/1.0 302 Found\r\n")) << root;
+    EXPECT_EQ(header(root, "Location"), "/status");
+    const std::string status = answerTo(serverPort_, get(header(root, "Location")));
+    EXPECT_TRUE(status.starts_with("HTTP/1.0 200 OK\r\n")) << status;
+    EXPECT_TRUE(holds(status, "ServerPort")) << status;
+    EXPECT_EQ(host.terminate(), 0);
+}
+
+// A page's address written with a trailing "/", an escaped "/" or in upper case is handed over
+// by the plug-in's server as any page is; the host's server, asked directly or by a client that
+// follows the hand-over, runs the page and never sends its script.
+TEST_F(WebServerEndToEnd, APageAskedByAnyAddressIsRunNeverSent) {
+    folder_.write("HTML/secret.asp", "<% Dim password : password = \"hunter2\" %><p>ran <%= 6 * 7 %></p>");
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, folder_.args());
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+    ASSERT_TRUE(accepts(serverPort_));
+    const std::string hostPrefix = "http://127.0.0.1:" + std::to_string(folder_.webPort());
+    for (const char* target : {"/secret.asp/", "/secret.asp//", "/SECRET.ASP/", "/secret.asp%2f", "/Secret.Asp%2F"}) {
+        const std::string direct = answerTo(folder_.webPort(), get(target));
+        EXPECT_TRUE(direct.starts_with("HTTP/1.1 200 OK\r\n")) << target << "\n" << direct;
+        EXPECT_TRUE(direct.ends_with("\r\n\r\n<p>ran 42</p>")) << target << "\n" << direct;
+        EXPECT_FALSE(holds(direct, "hunter2")) << target;
+
+        const std::string handedOver = answerTo(serverPort_, get(target));
+        EXPECT_TRUE(handedOver.starts_with("HTTP/1.0 307 NoSupport\r\n")) << target << "\n" << handedOver;
+        const std::string location = header(handedOver, "Location");
+        ASSERT_TRUE(location.starts_with(hostPrefix + "/")) << target << " " << location;
+        const std::string followed = answerTo(folder_.webPort(), get(location.substr(hostPrefix.size())));
+        EXPECT_TRUE(followed.starts_with("HTTP/1.1 200 OK\r\n")) << target << "\n" << followed;
+        EXPECT_TRUE(followed.ends_with("\r\n\r\n<p>ran 42</p>")) << target << "\n" << followed;
+        EXPECT_FALSE(holds(followed, "hunter2")) << target;
+        EXPECT_FALSE(holds(followed, "octet-stream")) << target;
+    }
+    EXPECT_EQ(host.terminate(), 0);
+}
+
 // "HomeseerIP" names this machine's LAN address, as a first run writes it (127.0.0.5 here): a page
 // the plug-in hands over to the host's server is answered there, the appliance's browser following
 // the hand-over (an .asp page run by the host), and the host's server answers on that address as a
@@ -139,6 +182,62 @@ TEST_F(WebServerEndToEnd, PagesHandedOverAreAnsweredWhereHomeseerIPPoints) {
     EXPECT_TRUE(holds(folder_.log(), "| zephra-host | Web server: Page /bad.asp failed: Error 11: Division by zero"))
         << folder_.log();
     EXPECT_EQ(host.terminate(), 0);
+}
+
+// The most memory the process has held, in kB ("VmHWM").
+long peakMemoryKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    return -1;
+}
+
+// The host's pages as pages are written: a redirect ends the page, the query without a name is its
+// text with a count and names to walk, includes of the web and scripts folders are taken as the
+// plug-in's pages take them, a loop on one line runs in the page, and a page that writes more than
+// a page holds fails alone, its memory bounded.
+TEST_F(WebServerEndToEnd, HostPagesUseTheLanguageAsPagesDo) {
+    folder_.write("HTML/away.asp",
+                  "<% hs.WriteLog \"page\", \"before\" : Response.Redirect \"/other.htm\" : "
+                  "hs.WriteLog \"page\", \"after on the line\" %>\r\n<%\r\nhs.WriteLog \"page\", \"after the line\"\r\n%>");
+    folder_.write("HTML/query.asp",
+                  "<%= Request.QueryString %>|<%= Request.QueryString.Count %>|"
+                  "<% Dim k : For Each k In Request.QueryString : Response.Write k & \";\" : Next %>");
+    folder_.write("HTML/oneline.asp", "<p><% Dim i : For i = 1 To 3 : Response.Write \"x\" : Next %></p>");
+    folder_.write("HTML/huge.asp",
+                  "<% Dim s, n : s = String(1048576, \"x\") : For n = 1 To 100 : Response.Write s : Next %>");
+    folder_.write("HTML/inc/helpers.asp", "<%\r\nFunction Greet(who)\r\nGreet = \"hello \" & who\r\nEnd Function\r\n%>\r\n");
+    folder_.write("Scripts/tools.txt", "Function Twice(x)\r\nTwice = 2 * x\r\nEnd Function\r\n");
+    folder_.write("HTML/included.asp",
+                  "<!--#include file=\"inc/helpers.asp\"-->\r\n<!-- #INCLUDE virtual=\"../Scripts/tools.txt\" -->\r\n"
+                  "<p><%= Greet(\"you\") %> <%= Twice(21) %></p>");
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, folder_.args());
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+    const int port = folder_.webPort();
+
+    const std::string away = answerTo(port, get("/away.asp"));
+    EXPECT_TRUE(away.starts_with("HTTP/1.1 302 ")) << away;
+    EXPECT_EQ(header(away, "Location"), "/other.htm");
+    const std::string query = answerTo(port, get("/query.asp?a=1&b=x+y&A=3"));
+    EXPECT_TRUE(query.ends_with("\r\n\r\na=1&b=x+y&A=3|2|a;b;")) << query;
+    const std::string included = answerTo(port, get("/included.asp"));
+    EXPECT_TRUE(included.ends_with("\r\n\r\n<p>hello you 42</p>")) << included << folder_.log();
+    const std::string oneLine = answerTo(port, get("/oneline.asp"));
+    EXPECT_TRUE(oneLine.ends_with("\r\n\r\n<p>xxx</p>")) << oneLine;
+
+    const long before = peakMemoryKb(host.pid());
+    const std::string huge = answerTo(port, get("/huge.asp"));
+    EXPECT_TRUE(huge.starts_with("HTTP/1.1 500 ")) << huge.substr(0, 200);
+    EXPECT_LT(peakMemoryKb(host.pid()) - before, 100 * 1024);
+    EXPECT_TRUE(answerTo(port, get("/oneline.asp")).ends_with("<p>xxx</p>"));  // the host goes on
+
+    EXPECT_EQ(host.terminate(), 0);
+    const std::string log = folder_.log();
+    EXPECT_TRUE(holds(log, "before")) << log;
+    EXPECT_FALSE(holds(log, "after on the line")) << log;
+    EXPECT_FALSE(holds(log, "after the line")) << log;
+    EXPECT_TRUE(holds(log, "Web server: Page /huge.asp failed: Error 14: Out of string space")) << log;
 }
 
 // The appliance from 127.0.0.2, to see the page the host's server gives it.
