@@ -277,6 +277,9 @@ std::string ZephraSetup::TakeEdits(ZephraSetup& window, const std::vector<const 
                    kUnitGone + window.loadedKeys_[static_cast<std::size_t>(n)] +
                    (replaced[static_cast<std::size_t>(n)] == kNowhere ? kUnitGoneTail : kUnitReplacedTail);
         }
+        // A row typed without an address would be stored nowhere.
+        if (vb::Trim(window.Control<forms::TextBox>(*units.keyField, n).Text()).empty())
+            return settings::Unaddressed(n, name);
         int m = free(n) ? n : kNowhere;
         for (int i = 0; m == kNowhere && i < units.count; ++i)
             if (free(i)) m = i;

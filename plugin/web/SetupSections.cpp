@@ -541,6 +541,16 @@ std::vector<int> SlotsOfRows(PluginState& state, Updater& u, const std::vector<c
                vb::Trim(d.Control<forms::TextBox>(*units.keyField, m).Text()).empty();
     };
     for (int n : added) {
+        // A row typed without an address would be stored nowhere.
+        const std::string address = settings::PostedName(*units.keyField, n);
+        if (vb::Trim(PostedField(state, address)).empty()) {
+            if (page.CopyRefusal.empty()) {
+                page.CopyRefusal =
+                    settings::Unaddressed(n, PostedField(state, settings::PostedName(units.fields.front(), n)));
+                page.CopyRefusedField = address;
+            }
+            continue;
+        }
         int slot = free(n) ? n : -1;
         for (int m = 0; slot < 0 && m < units.count; ++m)
             if (free(m)) slot = m;

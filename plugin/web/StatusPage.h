@@ -8,6 +8,7 @@
 // status texts, which are HTML the host made.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -128,5 +129,14 @@ struct FilterRefusal {
 };
 FilterRefusal RefusedFilterRow(PluginState& state);
 void AddScriptButton(PluginState& state, FastString& fs);
+
+// The sections a save may write, as they stand: section and key (lower case) -> the key as
+// written and its value.
+using SettingsSnapshot = std::map<std::string, std::map<std::string, std::pair<std::string, std::string>>>;
+SettingsSnapshot SnapshotSettings(PluginState& state);
+// What changed from `before` to `after`, each change named as the page shows its field, in the
+// page's order; `unitRows` gives the page's row of each unit entry (by its key in lower case).
+std::vector<std::string> SavedNames(const SettingsSnapshot& before, const SettingsSnapshot& after,
+                                    const std::map<std::string, int>& unitRows);
 
 }  // namespace zephra

@@ -9,10 +9,12 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { startHost } = require('../lib/zephra-host');
-const { diff } = require('../lib/settings-diff');
+const { startHost, launchBrowser } = require('../lib/zephra-host');
+const { diff, statusPages } = require('../lib/settings-diff');
 
 const INI = 'Config/dkvZephraUtilities.ini';
+
+const save = (page) => Promise.all([page.waitForNavigation(), page.click("input[name='Save']")]);
 
 // curl as a person types it: the answer's body.
 function curl(args) {
@@ -45,6 +47,66 @@ test('the README\'s curl command stores what it carries and says so', async () =
     assert.strictEqual(noteOf(stale), 'Nothing was saved: the page is out of date: reload it.');
     assert.deepStrictEqual(diff(before, ini()), ['[Zephra Utilities] PushDelay: "5" -> "7"']);
   } finally {
+    await host.stop();
+  }
+});
+
+test('the note is what the file gained, and a row without an address is refused by name', async () => {
+  const host = await startHost({ names: ['127.0.0.2="Kitchen,~111,,,0,0,"', '127.0.0.3="Hall,~121,,,0,0,"'],
+    more: STATUS });
+  const browser = await launchBrowser();
+  try {
+    const { ini, status, pages: [ann] } = await statusPages(host, browser, 1);
+    const start = ini();
+
+    // A name typed in an empty row with no address: refused by the row's name, nothing stored.
+    await ann.fill("input[name='Location4']", 'Garage');
+    await save(ann);
+    assert.deepStrictEqual(diff(start, ini()), []);
+    assert.strictEqual(await ann.textContent('.saveproblem'),
+      'Nothing was saved: unit 5 (Garage) has no IP: type the appliance\'s address, or clear the row.');
+
+    // Power typed alone in an empty row: the same, by the row's number.
+    await ann.goto(status);
+    await ann.fill("input[name='Power6']", 'P1');
+    await save(ann);
+    assert.deepStrictEqual(diff(start, ini()), []);
+    assert.strictEqual(await ann.textContent('.saveproblem'),
+      'Nothing was saved: unit 7 has no IP: type the appliance\'s address, or clear the row.');
+
+    // Hall cleared from its row and typed again in row 6: the file is the same, and the note says so.
+    await ann.goto(status);
+    await ann.fill("input[name='Location1']", '');
+    await ann.fill("input[name='IP1']", '');
+    await ann.fill("input[name='Location5']", 'Hall');
+    await ann.fill("input[name='IP5']", '127.0.0.3');
+    await save(ann);
+    assert.deepStrictEqual(diff(start, ini()), []);
+    assert.strictEqual(await ann.textContent('.savenote'), 'Nothing was saved: no setting was changed.');
+
+    // A drawn field that does not tell row 2's entry, with its name alone posted: refused, nothing stored.
+    const drawn = drawnOf(curl([status])).split(',').filter((entry) => !/^[UD]1=/.test(entry)).join(',');
+    const forged = curl(['-d', 'Save=1', '--data-urlencode', `drawn=${drawn}`, '-d', 'Location1=Hallx', status]);
+    assert.deepStrictEqual(diff(start, ini()), []);
+    assert.strictEqual(noteOf(forged),
+      'Nothing was saved: unit 2 (Hallx) has no IP: type the appliance&#39;s address, or clear the row.');
+
+    // A name and a motion device changed and an appliance added: each named, as the file shows them.
+    await ann.goto(status);
+    await ann.fill("input[name='Location0']", 'Kitchen2');
+    await ann.fill("input[name='Motion1']", 'M4');
+    await ann.fill("input[name='Location2']", 'Den');
+    await ann.fill("input[name='IP2']", '127.0.0.4');
+    await save(ann);
+    const changes = diff(start, ini());
+    assert.strictEqual(changes.length, 3);
+    assert.strictEqual(changes[0], '[Zephra Names] 127.0.0.2: "Kitchen,~111,,,0,0," -> "Kitchen2,~111,,,0,0,"');
+    assert.strictEqual(changes[1], '[Zephra Names] 127.0.0.3: "Hall,~121,,,0,0," -> "Hall,~121,,M4,0,0,"');
+    assert.match(changes[2], /^\[Zephra Names\] 127\.0\.0\.4: \(none\) -> "Den,~1\d+,,,0,0,"$/);
+    assert.strictEqual(await ann.textContent('.savenote'),
+      'Saved: unit 1 (Kitchen2) Location, unit 2 (Hall) Motion, unit 3 (Den) Location, unit 3 (Den) IP, unit 3 (Den) ID');
+  } finally {
+    await browser.close();
     await host.stop();
   }
 });

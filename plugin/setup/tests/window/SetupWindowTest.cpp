@@ -901,6 +901,30 @@ TEST_F(SetupWindowByHand, AnEditOfARemovedUnitDoesNotLandOnOneAddedAtItsAddress)
     bed.NothingWasWritten(others);
 }
 
+// Four units without device codes: the plug-in hands them out, and hands a freed one out again.
+const std::string kHandedCodes = IniText({
+    "[Zephra Utilities]",
+    "ServerPort=\"8081\"",
+    "HomeseerIP=\"127.0.0.1\"",
+    "ResizeQuestion=1",
+    "[Zephra Names]",
+    "127.0.0.2=\"Kitchen,,,,0,0,\"",
+    "127.0.0.3=\"Hall,,,,0,0,\"",
+    "127.0.0.4=\"Den,,,,0,0,\"",
+    "127.0.0.5=\"Attic,,,,0,0,\"",
+});
+
+// A row typed without an address would be stored nowhere: it is refused by its name.
+TEST_F(SetupWindowByHand, ARowTypedWithoutAnAddressIsRefusedByItsName) {
+    WorkedWindow bed(input, kHandedCodes);
+    const std::string before = bed.Mark();
+    std::string refusal;
+    bed.Type("aName_5", "Garage");
+    bed.RefusedAndCancelled(refusal, "refused-unit-no-address.png");
+    EXPECT_EQ(refusal, "Nothing was saved: unit 6 (Garage) has no IP: type the appliance's address, or clear the row.");
+    bed.NothingWasWritten(before);
+}
+
 // The server's address typed with a blank after it is stored without; one that is no address is
 // refused by its label.
 TEST_F(SetupWindowByHand, TheServerAddressIsStoredWithoutBlanksAndRefusedWhenItIsNone) {
