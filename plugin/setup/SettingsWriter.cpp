@@ -233,11 +233,13 @@ std::string ZephraSetup::TakeEdits(ZephraSetup& window, const std::vector<const 
     std::array<int, kUnitSlots> now;
     now.fill(kNowhere);
     std::array<bool, kUnitSlots> taken{};
-    // An entry is the one the window loaded when both its key and its device code are: another
-    // appliance added meanwhile at a removed one's address has a code of its own.
+    // An entry is the one the window loaded when its key, its device code and its name are:
+    // another appliance added meanwhile at a removed one's address may be handed the freed code.
     auto sameCode = [&](int n, int m) {
         const std::string& was = window.loadedCodes_[static_cast<std::size_t>(n)];
-        return was.empty() || windows::EqualsNoCase(vb::Trim(was), vb::Trim(loadedCodes_[static_cast<std::size_t>(m)]));
+        return (was.empty() ||
+                windows::EqualsNoCase(vb::Trim(was), vb::Trim(loadedCodes_[static_cast<std::size_t>(m)]))) &&
+               window.loadedNames_[static_cast<std::size_t>(n)] == loadedNames_[static_cast<std::size_t>(m)];
     };
     std::array<int, kUnitSlots> replaced;  // the slot holding the entry's key with another code
     replaced.fill(kNowhere);

@@ -15,6 +15,10 @@ inline constexpr const char* kRemovedSince = " was removed since the page was dr
 // A unit row whose appliance another editor gave another address meanwhile.
 inline constexpr const char* kReaddressedSince = " was given another address since the page was drawn (";
 inline constexpr const char* kReaddressedTail = " now): reload the page.";
+// A unit row whose address holds another appliance now (another name, though the freed code).
+inline constexpr const char* kReplacedSince = " was removed since the page was drawn (";
+inline constexpr const char* kReplacedBy = " holds ";
+inline constexpr const char* kReplacedTail = " now): reload the page.";
 // The hidden field that lists the check boxes the page shows.
 inline constexpr const char* kBoxesField = "boxes";
 // What a save did, shown on the page that answers it.

@@ -110,3 +110,40 @@ test('the note is what the file gained, and a row without an address is refused 
     await host.stop();
   }
 });
+
+test('an edit of a removed appliance does not land on one added at its address with its freed code', async () => {
+  // No codes typed: the plug-in hands them out, and hands a freed one out again.
+  const host = await startHost({ names: ['127.0.0.2="Kitchen,,,,0,0,"', '127.0.0.3="Hall,,,,0,0,"',
+    '127.0.0.4="Den,,,,0,0,"', '127.0.0.5="Attic,,,,0,0,"'], more: STATUS });
+  const browser = await launchBrowser();
+  try {
+    const { ini, status, pages: [carol, dan] } = await statusPages(host, browser, 2);
+    const den = /127\.0\.0\.4="Den,([^,]+),/.exec(ini())[1];
+
+    // Dan removes Den (Attic moves up a row), then adds Zed at Den's address: Zed is handed Den's code.
+    await dan.fill("input[name='Location2']", '');
+    await save(dan);
+    await dan.fill("input[name='Location3']", 'Zed');
+    await dan.fill("input[name='IP3']", '127.0.0.4');
+    await save(dan);
+    const zed = ini();
+    assert.match(zed, new RegExp(`127\\.0\\.0\\.4="Zed,${den.replace(/[~[\]]/g, '\\$&')},,,0,0,"`));
+
+    // Carol's page still shows Den: her edit of it is refused by Den's name, and Zed stays as stored.
+    await carol.fill("input[name='Motion2']", 'M4');
+    await save(carol);
+    assert.deepStrictEqual(diff(zed, ini()), []);
+    assert.strictEqual(await carol.textContent('.saveproblem'),
+      'Nothing was saved: unit 3 (Den) was removed since the page was drawn (127.0.0.4 holds Zed now): reload the page.');
+
+    // After a restart Zed is as Dan stored it.
+    await host.restart();
+    assert.deepStrictEqual(diff(zed, ini()), []);
+    await carol.goto(status);
+    assert.strictEqual(await carol.inputValue("input[name='Location2']"), 'Zed');
+    assert.strictEqual(await carol.inputValue("input[name='Motion2']"), '');
+  } finally {
+    await browser.close();
+    await host.stop();
+  }
+});

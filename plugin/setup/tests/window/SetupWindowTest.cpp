@@ -914,6 +914,32 @@ const std::string kHandedCodes = IniText({
     "127.0.0.5=\"Attic,,,,0,0,\"",
 });
 
+// The page removes Den and adds Zed at Den's address while the window is open; Zed is handed
+// Den's freed code. The window's user types into Den's row: Zed is another appliance (another
+// name), so the edit is refused by Den's name and Zed's entry stays as the page stored it.
+TEST_F(SetupWindowByHand, AnEditOfARemovedUnitDoesNotLandOnOneHandedItsFreedCode) {
+    WorkedWindow bed(input, kHandedCodes);
+    const std::string den = LineOf(bed.Ini(), "127.0.0.4=");
+    ASSERT_EQ(den.rfind("127.0.0.4=\"Den,", 0), 0u) << den;
+    const std::size_t from = den.find(',') + 1;
+    const std::string code = den.substr(from, den.find(',', from) - from);
+    std::string others, refusal;
+    bed.OnceShown("aMotion_2", [&] {
+        bed.page(StatusBed::Post(bed.Get(), "Save", {{"Location2", ""}}));
+        // Attic moved up a row: the fourth is free.
+        bed.page(StatusBed::Post(bed.Get(), "Save", {{"Location3", "Zed"}, {"IP3", "127.0.0.4"}}));
+        others = bed.Mark();
+    });
+    bed.Type("aMotion_2", "M4");
+    bed.RefusedAndCancelled(refusal, "refused-unit-freed-code.png");
+    EXPECT_EQ(LineOf(others, "127.0.0.4="), "127.0.0.4=\"Zed," + code + ",,,0,0,\"\r") << others;
+    EXPECT_EQ(refusal,
+              "Nothing was saved: unit 3 (Den) was removed or given another address since the window opened (its "
+              "entry 127.0.0.4 holds another appliance now); press Cancel and open the window again to see the "
+              "units as they are now.");
+    bed.NothingWasWritten(others);
+}
+
 // A row typed without an address would be stored nowhere: it is refused by its name.
 TEST_F(SetupWindowByHand, ARowTypedWithoutAnAddressIsRefusedByItsName) {
     WorkedWindow bed(input, kHandedCodes);
