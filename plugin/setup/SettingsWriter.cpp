@@ -382,6 +382,19 @@ ZephraSetup::AddressClash ZephraSetup::SameAddressTwice(const std::function<int(
                 return clash;
         }
     }
+    // An entry no row shows still holds its address and its devices: a unit typed over them
+    // would overwrite it.
+    for (int n = 0; n < units.count; ++n) {
+        if (key(n).empty() || vb::Trim(name(n)).empty() || !unitTyped(n)) continue;
+        for (const UnitBeyondRows& other : beyondRows_) {
+            const bool address = SameKey(key(n), other.key) || SameKey(AddressPart(key(n)), AddressPart(other.key));
+            if (!address && !(codeTyped(n) && CodesShareDevices(code(n), vb::Trim(other.code)))) continue;
+            return {kNothingSaved +
+                        settings::ShownName(units, address ? *units.keyField : CodeField(), row(n), name(n)) +
+                        (address ? kSameAddress : kSameCodes) + vb::Trim(other.name) + kAt + other.key + kBeyondRows,
+                    n};
+        }
+    }
     for (int n = 1; n < units.count; ++n) {
         if (key(n).empty() || vb::Trim(name(n)).empty()) continue;
         for (int m = 0; m < n; ++m) {

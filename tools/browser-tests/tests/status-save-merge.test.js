@@ -147,3 +147,33 @@ test('an edit of a removed appliance does not land on one added at its address w
     await host.stop();
   }
 });
+
+test('in a home of twelve appliances, one the page does not show is never overwritten', async () => {
+  const names = [];
+  for (let i = 1; i <= 12; ++i) names.push(`127.0.0.${10 + i}="U${i},~1${i * 10 + 100},,,0,0,"`);
+  const host = await startHost({ names, more: STATUS });
+  const browser = await launchBrowser();
+  try {
+    const { ini, pages: [ann] } = await statusPages(host, browser, 1);
+    const start = ini();
+    assert.strictEqual(await ann.inputValue("input[name='Location8']"), 'U9');
+
+    // Row 9 given to New at U11's address, which no row shows.
+    await ann.fill("input[name='Location8']", 'New');
+    await ann.fill("input[name='IP8']", '127.0.0.21');
+    await save(ann);
+    assert.deepStrictEqual(diff(start, ini()), []);
+    assert.strictEqual(await ann.textContent('.saveproblem'),
+      'Nothing was saved: IP of unit 9 (New) holds the address of U11 at 127.0.0.21, which no row shows (the rows ' +
+      'hold the first nine units).');
+
+    // At an address of its own, New takes row 9 and U9 is removed; U10 to U12 stay as they are.
+    await ann.fill("input[name='IP8']", '127.0.0.30');
+    await save(ann);
+    assert.deepStrictEqual(diff(start, ini()), ['[Zephra Names] 127.0.0.19: "U9,~1190,,,0,0," -> ",,"',
+      '[Zephra Names] 127.0.0.30: (none) -> "New,~1190,,,0,0,"']);
+  } finally {
+    await browser.close();
+    await host.stop();
+  }
+});
