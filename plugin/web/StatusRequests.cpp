@@ -320,7 +320,8 @@ void SavePage(PluginState& state) {
 
     // What the file gained, as the user names it, in the page's order.
     std::vector<std::string> saved;
-    Trapped(state, kTagClientRequest, [&] { saved = SavedNames(before, SnapshotSettings(state), unitRows); });
+    Trapped(state, kTagClientRequest,
+            [&] { saved = SavedNames(before, SnapshotSettings(state), unitRows, filters.rows); });
     page.SaveNote =
         saved.empty() ? std::string(settings::kNothingSaved) + kNothingChanged : kSavedLead + vb::Join(saved, ", ");
 

@@ -69,7 +69,8 @@ SettingsSnapshot SnapshotSettings(PluginState& state) {
 }
 
 std::vector<std::string> SavedNames(const SettingsSnapshot& before, const SettingsSnapshot& after,
-                                    const std::map<std::string, int>& unitRows) {
+                                    const std::map<std::string, int>& unitRows,
+                                    const std::map<std::string, int>& filterRows) {
     std::vector<std::string> names;
     auto name = [&](const std::string& text) {
         if (std::find(names.begin(), names.end(), text) == names.end()) names.push_back(text);
@@ -181,11 +182,46 @@ std::vector<std::string> SavedNames(const SettingsSnapshot& before, const Settin
     }
     if (!familiesNamed) families();
 
-    bool filters = false;
+    // The messages of interest, by the row that shows each (0: the new row), part by part.
+    std::set<std::string> filterKeys;
     for (const SettingsSnapshot* snapshot : {&before, &after})
         if (auto s = snapshot->find(Lower(kReceivedSection)); s != snapshot->end())
-            for (const auto& [key, entry] : s->second) filters = changed(kReceivedSection, key) || filters;
-    if (filters) name(kFiltersSaved);
+            for (const auto& [key, entry] : s->second) filterKeys.insert(key);
+    std::map<int, std::vector<std::string>> filtersByRow;
+    for (const std::string& key : filterKeys) {
+        if (!changed(kReceivedSection, key)) continue;
+        const bool stays = value(after, kReceivedSection, key) != nullptr;
+        const std::string written = (stays ? after : before).at(Lower(kReceivedSection)).at(key).first;
+        auto row = filterRows.find(vb::UCase(written));
+        if (row == filterRows.end()) {
+            name(std::string(kFiltersSaved) + " (" + written + ")");
+            continue;
+        }
+        filtersByRow[row->second].push_back(key);
+    }
+    for (const auto& [row, keys] : filtersByRow) {
+        const std::string of = row == 0 ? kOfNewFilter : kOfFilter + std::to_string(row);
+        std::string was[4], now[4];
+        bool hadRow = false, hasRow = false;
+        for (const std::string& key : keys) {
+            auto parts = [&](const SettingsSnapshot& snapshot, std::string* into) {
+                const std::string* v = value(snapshot, kReceivedSection, key);
+                if (!v) return false;
+                const std::string& written = snapshot.at(Lower(kReceivedSection)).at(key).first;
+                const std::size_t tilde = written.find('~'), semicolon = v->find(';');
+                into[0] = written.substr(0, tilde);
+                into[1] = tilde == std::string::npos ? "" : written.substr(tilde + 1);
+                into[2] = v->substr(0, semicolon);
+                into[3] = semicolon == std::string::npos ? "" : v->substr(semicolon + 1);
+                return true;
+            };
+            hadRow = parts(before, was) || hadRow;
+            hasRow = parts(after, now) || hasRow;
+        }
+        static constexpr const char* kParts[] = {"Source", "Class", "Tag", "Ev"};
+        for (int i = 0; i < 4; ++i)
+            if (was[i] != now[i] || (hadRow != hasRow && i < 2)) name(kParts[i] + of);
+    }
 
     // Anything else the file gained, by its key.
     for (const SettingsSnapshot* snapshot : {&before, &after})

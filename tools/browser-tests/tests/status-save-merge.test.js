@@ -177,3 +177,60 @@ test('in a home of twelve appliances, one the page does not show is never overwr
     await host.stop();
   }
 });
+
+test('a message of interest keeps every part its editor did not change, whoever changed it', async () => {
+  const host = await startHost({ names: ['127.0.0.2="Kitchen,~111,,,0,0,"'],
+    more: [...STATUS, '[Received]', 'acme.a~xAPBSC.event=TagA;1', 'acme.b~xAPBSC.event=TagB;1'] });
+  const browser = await launchBrowser();
+  try {
+    const { ini, status, pages: [ann, bob] } = await statusPages(host, browser, 2);
+    const start = ini();
+
+    // A row added by hand: the rows the post does not carry stay as they are, ticks and all.
+    const added = curl(['-d', 'Save=1', '--data-urlencode', `drawn=${drawnOf(curl([status]))}`, '-d', 'Source0=acme.c',
+      '-d', 'Class0=xAPBSC.event', '-d', 'FilterTag0=TagC', status]);
+    const withC = ini();
+    assert.deepStrictEqual(diff(start, withC), ['[Received] acme.c~xAPBSC.event: (none) -> TagC;']);
+    assert.strictEqual(noteOf(added),
+      'Saved: Source of the new xAP message, Class of the new xAP message, Tag of the new xAP message');
+
+    // The new row comes first. Bob changes acme.b's tag; Ann, on her page of before, unticks its event.
+    await ann.goto(status);
+    await bob.goto(status);
+    assert.strictEqual(await ann.inputValue("input[name='Source3']"), 'acme.b');
+    await bob.fill("input[name='FilterTag3']", 'TagB2');
+    await save(bob);
+    await ann.uncheck("input[name='FilterEvent3']");
+    await save(ann);
+    const both = ini();
+    assert.deepStrictEqual(diff(withC, both), ['[Received] acme.b~xAPBSC.event: TagB;1 -> TagB2;']);
+    assert.strictEqual(await ann.textContent('.savenote'), 'Saved: Ev of xAP message 3');
+
+    // Bob unticks acme.a's event; Ann, on her page of before, changes its tag: the tick stays off.
+    await ann.goto(status);
+    await bob.goto(status);
+    await bob.uncheck("input[name='FilterEvent2']");
+    await save(bob);
+    await ann.fill("input[name='FilterTag2']", 'TagA2');
+    await save(ann);
+    const third = ini();
+    assert.deepStrictEqual(diff(both, third), ['[Received] acme.a~xAPBSC.event: TagA;1 -> TagA2;']);
+    assert.strictEqual(await ann.textContent('.savenote'), 'Saved: Tag of xAP message 2');
+
+    // Both change one tag: the second is refused by the part's name and stores nothing.
+    await ann.goto(status);
+    await bob.goto(status);
+    await bob.fill("input[name='FilterTag2']", 'FromBob');
+    await save(bob);
+    const bobs = ini();
+    await ann.fill("input[name='FilterTag2']", 'FromAnn');
+    await ann.fill("input[name='PushDelay']", '9');
+    await save(ann);
+    assert.deepStrictEqual(diff(bobs, ini()), []);
+    assert.strictEqual(await ann.textContent('.saveproblem'),
+      'Nothing was saved: Tag of xAP message 2 was changed by another editor since the page was drawn: reload the page.');
+  } finally {
+    await browser.close();
+    await host.stop();
+  }
+});
