@@ -23,6 +23,7 @@ constexpr const char* kNotAnAddress =
 constexpr const char* kNotAHost = " (an IPv4 address or a host name, without a port)";
 constexpr const char* kOf = " of ";
 constexpr const char* kUnit = "unit ";
+constexpr const char* kNoAddress = " has no IP: type the appliance's address, or clear the row.";
 constexpr const char* kOfGroup = " of Group ";
 constexpr const char* kRow = ", row ";
 constexpr int kRowsPerGroup = kSlideRows;
@@ -159,6 +160,10 @@ std::string Refused(const std::string& shown, const std::string& what) {
 std::string UnitShown(int index, const std::string& name) {
     const std::string shown = vb::Trim(name);
     return kUnit + std::to_string(index + 1) + (shown.empty() ? "" : " (" + shown + ")");
+}
+
+std::string Unaddressed(int index, const std::string& name) {
+    return kNothingSaved + UnitShown(index, name) + kNoAddress;
 }
 
 std::string UnitFieldShown(const std::string& label, int index, const std::string& name) {

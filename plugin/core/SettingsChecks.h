@@ -43,6 +43,9 @@ std::string Refused(const std::string& shown, const std::string& what);
 // A unit as a refusal names it, by its row's number from 1 (index 0 is "unit 1") and its name,
 // trimmed, when it has one: "unit 2 (Kitchen)", "unit 2".
 std::string UnitShown(int index, const std::string& name);
+// The refusal of a unit row typed without an address, which nothing would store:
+// "Nothing was saved: unit 5 (Garage) has no IP: ...".
+std::string Unaddressed(int index, const std::string& name);
 // A field of a unit's row as a refusal names it: "Power of unit 2 (Kitchen)".
 std::string UnitFieldShown(const std::string& label, int index, const std::string& name);
 

@@ -233,11 +233,13 @@ std::string ZephraSetup::TakeEdits(ZephraSetup& window, const std::vector<const 
     std::array<int, kUnitSlots> now;
     now.fill(kNowhere);
     std::array<bool, kUnitSlots> taken{};
-    // An entry is the one the window loaded when both its key and its device code are: another
-    // appliance added meanwhile at a removed one's address has a code of its own.
+    // An entry is the one the window loaded when its key, its device code and its name are:
+    // another appliance added meanwhile at a removed one's address may be handed the freed code.
     auto sameCode = [&](int n, int m) {
         const std::string& was = window.loadedCodes_[static_cast<std::size_t>(n)];
-        return was.empty() || windows::EqualsNoCase(vb::Trim(was), vb::Trim(loadedCodes_[static_cast<std::size_t>(m)]));
+        return (was.empty() ||
+                windows::EqualsNoCase(vb::Trim(was), vb::Trim(loadedCodes_[static_cast<std::size_t>(m)]))) &&
+               window.loadedNames_[static_cast<std::size_t>(n)] == loadedNames_[static_cast<std::size_t>(m)];
     };
     std::array<int, kUnitSlots> replaced;  // the slot holding the entry's key with another code
     replaced.fill(kNowhere);
@@ -277,6 +279,9 @@ std::string ZephraSetup::TakeEdits(ZephraSetup& window, const std::vector<const 
                    kUnitGone + window.loadedKeys_[static_cast<std::size_t>(n)] +
                    (replaced[static_cast<std::size_t>(n)] == kNowhere ? kUnitGoneTail : kUnitReplacedTail);
         }
+        // A row typed without an address would be stored nowhere.
+        if (vb::Trim(window.Control<forms::TextBox>(*units.keyField, n).Text()).empty())
+            return settings::Unaddressed(n, name);
         int m = free(n) ? n : kNowhere;
         for (int i = 0; m == kNowhere && i < units.count; ++i)
             if (free(i)) m = i;
@@ -375,6 +380,19 @@ ZephraSetup::AddressClash ZephraSetup::SameAddressTwice(const std::function<int(
             if (AddressClash clash = refusal(m, n, *units.keyField, kSameAddress, "", unitTyped);
                 !clash.refusal.empty())
                 return clash;
+        }
+    }
+    // An entry no row shows still holds its address and its devices: a unit typed over them
+    // would overwrite it.
+    for (int n = 0; n < units.count; ++n) {
+        if (key(n).empty() || vb::Trim(name(n)).empty() || !unitTyped(n)) continue;
+        for (const UnitBeyondRows& other : beyondRows_) {
+            const bool address = SameKey(key(n), other.key) || SameKey(AddressPart(key(n)), AddressPart(other.key));
+            if (!address && !(codeTyped(n) && CodesShareDevices(code(n), vb::Trim(other.code)))) continue;
+            return {kNothingSaved +
+                        settings::ShownName(units, address ? *units.keyField : CodeField(), row(n), name(n)) +
+                        (address ? kSameAddress : kSameCodes) + vb::Trim(other.name) + kAt + other.key + kBeyondRows,
+                    n};
         }
     }
     for (int n = 1; n < units.count; ++n) {

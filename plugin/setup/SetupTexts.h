@@ -32,6 +32,9 @@ inline constexpr const char* kSameAddress = " holds the address of ";
 // Two unit rows whose device codes share devices (each code and the nine after it).
 inline constexpr const char* kSameCodes = " shares device codes with ";
 inline constexpr const char* kCodesTo = " to ";
+// The other unit of a refusal, an entry beyond the last row: "<name> at <address>" and this.
+inline constexpr const char* kAt = " at ";
+inline constexpr const char* kBeyondRows = ", which no row shows (the rows hold the first nine units).";
 // The other unit of a refusal, stored after the editor's rows were drawn.
 inline constexpr const char* kStoredMeanwhile = ", stored by another editor meanwhile";
 // A unit edited in the window whose entry others removed or re-addressed meanwhile.

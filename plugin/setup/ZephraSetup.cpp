@@ -132,6 +132,7 @@ void ZephraSetup::Form_Load() {
     loadedKeys_.fill("");
     loadedNames_.fill("");
     loadedCodes_.fill("");
+    beyondRows_.clear();
     windowRows_.reset();
     loadedSounds_.clear();
 
@@ -238,7 +239,12 @@ void ZephraSetup::LoadUnits() {
         LoadStep(
             units.section, key,
             [&] {
-                if (s >= units.count) throw vb::Error(vb::errors::SubscriptOutOfRange);
+                // An entry beyond the rows is kept out of every row, but its address and device
+                // code stay taken.
+                if (s >= units.count) {
+                    beyondRows_.push_back({key, fields[0], settings::FieldOf(units, fields, "aDC").value_or("")});
+                    throw vb::Error(vb::errors::SubscriptOutOfRange);
+                }
                 Control<forms::TextBox>(*units.keyField, s).Text(key);
                 loadedKeys_[static_cast<std::size_t>(s)] = key;
                 loadedNames_[static_cast<std::size_t>(s)] = fields[0];

@@ -274,6 +274,11 @@ private:
     std::array<std::string, kUnitSlots> loadedKeys_{};
     std::array<std::string, kUnitSlots> loadedNames_{};  // each unit's name as loaded
     std::array<std::string, kUnitSlots> loadedCodes_{};  // each unit's device code as loaded
+    // The entries of the units' section beyond the last row, as loaded: no row shows them.
+    struct UnitBeyondRows {
+        std::string key, name, code;
+    };
+    std::vector<UnitBeyondRows> beyondRows_;
     // After TakeEdits: the window row each slot's unit is shown in (-1: not in the window), by
     // which a refusal names it.
     std::optional<std::array<int, kUnitSlots>> windowRows_;

@@ -513,15 +513,27 @@ std::vector<int> SlotsOfRows(PluginState& state, Updater& u, const std::vector<c
             if (RowEdited(state, u, fields, n)) added.push_back(n);
             continue;
         }
-        // A page drawn before rows carried their codes is matched by the key alone.
+        // A page drawn before rows carried their codes and names is matched by what it carries.
         auto code = page.AsDrawn->keys.find("D" + std::to_string(n));
         auto sameCode = [&](int m) {
             return code == page.AsDrawn->keys.end() || code->second.empty() || SameKey(CodeOf(d, m), code->second);
         };
+        // A freed device code is handed out again: an appliance added at a removed one's address
+        // may get its code, and is told apart by its name.
+        auto name = page.AsDrawn->keys.find("N" + std::to_string(n));
+        auto sameName = [&](int m) {
+            return name == page.AsDrawn->keys.end() ||
+                   d.Control<forms::TextBox>(units.fields.front(), m).Text() == name->second;
+        };
+        std::string replacedBy;
         for (int m = 0; m < units.count; ++m) {
             const std::string& key = d.LoadedKeys()[static_cast<std::size_t>(m)];
-            if (key.empty() || taken[static_cast<std::size_t>(m)] || !SameKey(key, drawn->second) || !sameCode(m))
+            if (key.empty() || taken[static_cast<std::size_t>(m)] || !SameKey(key, drawn->second)) continue;
+            if (!sameCode(m)) continue;
+            if (!sameName(m)) {
+                replacedBy = vb::Trim(d.Control<forms::TextBox>(units.fields.front(), m).Text());
                 continue;
+            }
             slotOf[static_cast<std::size_t>(n)] = m;
             taken[static_cast<std::size_t>(m)] = true;
             break;
@@ -531,16 +543,29 @@ std::vector<int> SlotsOfRows(PluginState& state, Updater& u, const std::vector<c
         std::string readdressed;
         for (int m = 0; code != page.AsDrawn->keys.end() && !code->second.empty() && m < units.count; ++m) {
             const std::string& key = d.LoadedKeys()[static_cast<std::size_t>(m)];
-            if (!key.empty() && !SameKey(key, drawn->second) && SameKey(CodeOf(d, m), code->second)) readdressed = key;
+            if (!key.empty() && !SameKey(key, drawn->second) && SameKey(CodeOf(d, m), code->second) && sameName(m))
+                readdressed = key;
         }
-        refuse(named(n) +
-               (readdressed.empty() ? std::string(kRemovedSince) : kReaddressedSince + readdressed + kReaddressedTail));
+        refuse(named(n) + (!readdressed.empty() ? kReaddressedSince + readdressed + kReaddressedTail
+                           : !replacedBy.empty()
+                               ? kReplacedSince + drawn->second + kReplacedBy + replacedBy + kReplacedTail
+                               : std::string(kRemovedSince)));
     }
     auto free = [&](int m) {
         return !taken[static_cast<std::size_t>(m)] && d.LoadedKeys()[static_cast<std::size_t>(m)].empty() &&
                vb::Trim(d.Control<forms::TextBox>(*units.keyField, m).Text()).empty();
     };
     for (int n : added) {
+        // A row typed without an address would be stored nowhere.
+        const std::string address = settings::PostedName(*units.keyField, n);
+        if (vb::Trim(PostedField(state, address)).empty()) {
+            if (page.CopyRefusal.empty()) {
+                page.CopyRefusal =
+                    settings::Unaddressed(n, PostedField(state, settings::PostedName(units.fields.front(), n)));
+                page.CopyRefusedField = address;
+            }
+            continue;
+        }
         int slot = free(n) ? n : -1;
         for (int m = 0; slot < 0 && m < units.count; ++m)
             if (free(m)) slot = m;
@@ -604,6 +629,8 @@ void UpdateZephras(PluginState& state) {
                 if (const std::string& key = d.LoadedKeys()[static_cast<std::size_t>(n)]; !key.empty()) {
                     page.Noting->keys["U" + std::to_string(n)] = key;
                     page.Noting->keys["D" + std::to_string(n)] = CodeOf(d, n);
+                    page.Noting->keys["N" + std::to_string(n)] =
+                        d.Control<forms::TextBox>(units.fields.front(), n).Text();
                 }
         } else if (page.AsDrawn) {
             slotOf = SlotsOfRows(state, u, fields);

@@ -448,7 +448,8 @@ std::string Status_ASP(PluginState& state) {
     StatusPageState& page = state.Part<StatusPageState>();
     FastString fs;
     Trapped(state, kTagStatusASP, [&] {
-        if (!PostedField(state, "clientinput").empty()) ClientRequest(state);
+        // A save posted by hand may leave out the page's hidden "clientinput": it is a save all the same.
+        if (!PostedField(state, "clientinput").empty() || FieldPosted(state, "Save")) ClientRequest(state);
     });
     Trapped(state, kTagStatusASP, [&] {
         homeseer::Host& hs = state.Host();

@@ -8,6 +8,7 @@
 // status texts, which are HTML the host made.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -112,6 +113,7 @@ struct FilterSave {
     std::vector<std::string> removed;                          // keys cleared or renamed
     std::vector<FilterRow> set;                                // rows changed
     std::optional<FilterRow> added;                            // the new row, which comes first
+    std::map<std::string, int> rows;                           // the page's row of each key it changes (upper case)
     std::string problem, field;
 };
 FilterSave PlannedFilterSave(PluginState& state);
@@ -128,5 +130,16 @@ struct FilterRefusal {
 };
 FilterRefusal RefusedFilterRow(PluginState& state);
 void AddScriptButton(PluginState& state, FastString& fs);
+
+// The sections a save may write, as they stand: section and key (lower case) -> the key as
+// written and its value.
+using SettingsSnapshot = std::map<std::string, std::map<std::string, std::pair<std::string, std::string>>>;
+SettingsSnapshot SnapshotSettings(PluginState& state);
+// What changed from `before` to `after`, each change named as the page shows its field, in the
+// page's order; `unitRows` gives the page's row of each unit entry (by its key in lower case),
+// `filterRows` that of each message of interest (by its key in upper case; 0 for the new row).
+std::vector<std::string> SavedNames(const SettingsSnapshot& before, const SettingsSnapshot& after,
+                                    const std::map<std::string, int>& unitRows,
+                                    const std::map<std::string, int>& filterRows);
 
 }  // namespace zephra

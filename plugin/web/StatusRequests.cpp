@@ -15,6 +15,7 @@
 #include "core/SettingsTable.h"
 #include "core/Zephra.h"
 #include "forms/Controls.h"
+#include "windows/CaseFold.h"
 #include "setup/SetupTexts.h"
 #include "homeseer/Device.h"
 #include "setup/ZephraSetup.h"
@@ -198,6 +199,30 @@ std::string SetupFieldPosted(PluginState& state) {
     return {};
 }
 
+// The page's row of each unit entry a save may touch, by its key in lower case: the entry each
+// row was drawn from, and the entry each row's edits go to.
+std::map<std::string, int> UnitRows(PluginState& state, const Drawing& drawn, bool setupPosted) {
+    std::map<std::string, int> rows;
+    auto add = [&](const std::string& key, int row) {
+        if (!vb::Trim(key).empty()) rows.emplace(windows::LowerCase(vb::Trim(settings::EntryKey(key))), row);
+    };
+    const settings::Family& units = settings::Units();
+    if (setupPosted) {
+        const StatusPageState& page = state.Part<StatusPageState>();
+        ZephraSetup& setup = StatusSetup(state);
+        for (int m = 0; m < units.count; ++m) {
+            const std::size_t at = static_cast<std::size_t>(m);
+            const int row = at < page.RowOfSlot.size() ? page.RowOfSlot[at] : m;
+            if (row < 0) continue;
+            add(setup.LoadedKeys()[at], row);
+            add(setup.Control<forms::TextBox>(*units.keyField, m).Text(), row);
+        }
+    }
+    for (int n = 0; n < units.count; ++n)
+        if (auto key = drawn.keys.find("U" + std::to_string(n)); key != drawn.keys.end()) add(key->second, n);
+    return rows;
+}
+
 // The display options as the post gives them.
 struct DisplayOptions {
     bool control, setup, receive, detail;
@@ -280,6 +305,10 @@ void SavePage(PluginState& state) {
         for (const auto& [key, value] : filters.section) batch.push_back({kReceivedSection, key, value});
     }
 
+    // The file as it stands before the save, so that the note tells what it gained.
+    const std::map<std::string, int> unitRows = UnitRows(state, *drawn, setupPosted);
+    SettingsSnapshot before;
+    Trapped(state, kTagClientRequest, [&] { before = SnapshotSettings(state); });
     std::string problem;
     if (setupPosted) {
         problem = StatusSetup(state).SaveFromWebPage(batch, true);
@@ -289,18 +318,10 @@ void SavePage(PluginState& state) {
     }
     if (!problem.empty()) return refuse(problem, FieldOfRefusal(problem));
 
-    // What was stored, as the user named it, in the page that answers, in the page's order.
+    // What the file gained, as the user names it, in the page's order.
     std::vector<std::string> saved;
-    auto option = [&](bool isNew, const char* field, bool was, bool now) {
-        if (isNew && was != now) saved.push_back(field);
-    };
-    option(newControl, "ShowControl", options.ShowControl, shown.control);
-    option(newSetup, "ShowSetup", options.ShowSetup, shown.setup);
-    option(newReceive, "ShowReceiveMessages", options.ShowReceiveMessages, shown.receive);
-    option(newDetail, "ShowReceiveDetail", options.ShowReceiveDetail, shown.detail);
-    option(newStatus, "ShowStatus", options.ShowStatus != shown.status, false);
-    if (setupPosted) saved.insert(saved.end(), page.Changed.begin(), page.Changed.end());
-    if (filtersChanged) saved.push_back(kFiltersSaved);
+    Trapped(state, kTagClientRequest,
+            [&] { saved = SavedNames(before, SnapshotSettings(state), unitRows, filters.rows); });
     page.SaveNote =
         saved.empty() ? std::string(settings::kNothingSaved) + kNothingChanged : kSavedLead + vb::Join(saved, ", ");
 

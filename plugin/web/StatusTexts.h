@@ -17,12 +17,24 @@ inline constexpr const char* kRemovedSince = " was removed since the page was dr
 // A unit row whose appliance another editor gave another address meanwhile.
 inline constexpr const char* kReaddressedSince = " was given another address since the page was drawn (";
 inline constexpr const char* kReaddressedTail = " now): reload the page.";
+// A unit row whose address holds another appliance now (another name, though the freed code).
+inline constexpr const char* kReplacedSince = " was removed since the page was drawn (";
+inline constexpr const char* kReplacedBy = " holds ";
+inline constexpr const char* kReplacedTail = " now): reload the page.";
+// A part of a row another editor changed since the page was drawn.
+inline constexpr const char* kChangedSince =
+    " was changed by another editor since the page was drawn: reload the page.";
 // The hidden field that lists the check boxes the page shows.
 inline constexpr const char* kBoxesField = "boxes";
 // What a save did, shown on the page that answers it.
 inline constexpr const char* kSavedLead = "Saved: ";
 inline constexpr const char* kNothingChanged = "no setting was changed.";
 inline constexpr const char* kFiltersSaved = "messages of interest";
+// A part of a message of interest, as a save's note and a refusal name it.
+inline constexpr const char* kOfFilter = " of xAP message ";
+inline constexpr const char* kOfNewFilter = " of the new xAP message";
+// A unit the page does not show, named in a save's note by its entry.
+inline constexpr const char* kUnitAt = "the unit at ";
 inline constexpr const char* kSetupNotShown =
     " is a setup option, and the page shows none: tick \"Include Setup Options\", save, and post it again.";
 inline constexpr const char* kNoFreeRow = "no unit row is free for ";

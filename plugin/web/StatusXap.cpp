@@ -184,6 +184,7 @@ void NoteFilters(PluginState& state, Drawing& drawing) {
         drawing.fields["Class" + row] = cls;
         drawing.fields["FilterTag" + row] = tag;
         drawing.fields["FilterEvent" + row] = event.empty() ? "" : "1";
+        drawing.boxes.push_back("FilterEvent" + row);
     }
 }
 
@@ -200,12 +201,18 @@ std::vector<std::string> DrawnRows(PluginState& state) {
     return keys;
 }
 
+// An event box changed from what the page showed; one the post says nothing of is left.
+bool EventChanged(PluginState& state, const std::string& row) {
+    const std::string field = "FilterEvent" + row;
+    return !BoxUnsaid(state, field) && !AsDrawn(state, field, PostedField(state, field).empty() ? "" : "1");
+}
+
 // Whether the user changed row r from what the page showed.
 bool RowChanged(PluginState& state, int32_t r) {
     const std::string row = std::to_string(r);
     for (const std::string& field : {"Source" + row, "Class" + row, "FilterTag" + row})
         if (!FieldMissing(state, field) && !AsDrawn(state, field, ExactPostedField(state, field))) return true;
-    return !AsDrawn(state, "FilterEvent" + row, PostedField(state, "FilterEvent" + row).empty() ? "" : "1");
+    return EventChanged(state, row);
 }
 
 bool SameKey(const std::string& a, const std::string& b) { return vb::UCase(a) == vb::UCase(b); }
@@ -251,7 +258,7 @@ FilterRefusal RefusedFilterRow(PluginState& state) {
             {"Ev", "FilterEvent" + row,
              settings::Problem(ExactPostedField(state, "FilterEvent" + row), settings::Check::Text)},
         };
-        const std::string of = r == 0 ? " of the new xAP message" : " of xAP message " + row;
+        const std::string of = r == 0 ? std::string(kOfNewFilter) : kOfFilter + row;
         for (const auto& part : parts)
             if (!part.what.empty()) return {settings::Refused(part.shown + of, part.what), part.field};
     }
@@ -286,28 +293,47 @@ FilterSave PlannedFilterSave(PluginState& state) {
         if (!RowChanged(state, r)) continue;
         const std::string row = std::to_string(r);
         const std::string& was = drawn[static_cast<std::size_t>(r - 1)];
-        const auto [drawnSource, drawnClass] = SplitAt(was, '~');
-        auto posted = [&](const std::string& field, const std::string& kept) {
-            return FieldMissing(state, field) ? kept : PostedField(state, field);
-        };
         const auto stored = at(was);
-        FilterRow kept;
-        kept.key = posted("Source" + row, drawnSource) + "~" + posted("Class" + row, drawnClass);
-        // A tag the post does not carry is kept; one posted empty is cleared.
-        const std::string storedTag = stored == save.section.end() ? std::string() : SplitAt(stored->second, ';').first;
-        kept.tag = vb::Replace(posted("FilterTag" + row, storedTag), " ", "_");
-        kept.event = PostedField(state, "FilterEvent" + row);
-        if (kept.key == "~") {
-            if (stored != save.section.end()) save.section.erase(stored);
-            save.removed.push_back(was);
-            continue;
-        }
         if (stored == save.section.end()) {
             const std::string tag = vb::Trim(PostedField(state, "FilterTag" + row));
             save.problem = std::string(settings::kNothingSaved) + "xAP message " + row +
                            (tag.empty() ? "" : " (" + tag + ")") + kRemovedSince;
             save.field = "FilterTag" + row;
             return save;
+        }
+        // Each part the user changed over the row as stored now; a part another editor changed
+        // since the page was drawn is theirs, and the user's change of it is refused.
+        const auto [storedSource, storedClass] = SplitAt(stored->first, '~');
+        const auto [storedTag, storedEvent] = SplitAt(stored->second, ';');
+        auto merged = [&](const char* shown, const std::string& field, bool changed, const std::string& now,
+                          const std::string& drawnAs, const std::string& posted) {
+            if (!changed || !save.problem.empty()) return now;
+            if (!AsDrawn(state, field, drawnAs)) {
+                save.problem = std::string(settings::kNothingSaved) + shown + kOfFilter + row + kChangedSince;
+                save.field = field;
+            }
+            return posted;
+        };
+        auto typed = [&](const std::string& field) {
+            return !FieldMissing(state, field) && !AsDrawn(state, field, ExactPostedField(state, field));
+        };
+        FilterRow kept;
+        const std::string source = merged("Source", "Source" + row, typed("Source" + row), storedSource, storedSource,
+                                          PostedField(state, "Source" + row));
+        const std::string cls = merged("Class", "Class" + row, typed("Class" + row), storedClass, storedClass,
+                                       PostedField(state, "Class" + row));
+        kept.key = source + "~" + cls;
+        kept.tag = merged("Tag", "FilterTag" + row, typed("FilterTag" + row), storedTag, storedTag,
+                          vb::Replace(PostedField(state, "FilterTag" + row), " ", "_"));
+        kept.event = merged("Ev", "FilterEvent" + row, EventChanged(state, row), storedEvent,
+                            storedEvent.empty() ? "" : "1", PostedField(state, "FilterEvent" + row));
+        if (!save.problem.empty()) return save;
+        save.rows[vb::UCase(was)] = r;
+        save.rows[vb::UCase(kept.key)] = r;
+        if (kept.key == "~") {
+            save.section.erase(stored);
+            save.removed.push_back(was);
+            continue;
         }
         if (!SameKey(kept.key, was)) {
             save.section.erase(stored);
@@ -323,6 +349,7 @@ FilterSave PlannedFilterSave(PluginState& state) {
     if (added.key != "~" && at(added.key) == save.section.end()) {
         save.section.insert(save.section.begin(), {added.key, added.tag + ";" + added.event});
         save.added = added;
+        save.rows[vb::UCase(added.key)] = 0;
     }
     return save;
 }

@@ -901,6 +901,56 @@ TEST_F(SetupWindowByHand, AnEditOfARemovedUnitDoesNotLandOnOneAddedAtItsAddress)
     bed.NothingWasWritten(others);
 }
 
+// Four units without device codes: the plug-in hands them out, and hands a freed one out again.
+const std::string kHandedCodes = IniText({
+    "[Zephra Utilities]",
+    "ServerPort=\"8081\"",
+    "HomeseerIP=\"127.0.0.1\"",
+    "ResizeQuestion=1",
+    "[Zephra Names]",
+    "127.0.0.2=\"Kitchen,,,,0,0,\"",
+    "127.0.0.3=\"Hall,,,,0,0,\"",
+    "127.0.0.4=\"Den,,,,0,0,\"",
+    "127.0.0.5=\"Attic,,,,0,0,\"",
+});
+
+// The page removes Den and adds Zed at Den's address while the window is open; Zed is handed
+// Den's freed code. The window's user types into Den's row: Zed is another appliance (another
+// name), so the edit is refused by Den's name and Zed's entry stays as the page stored it.
+TEST_F(SetupWindowByHand, AnEditOfARemovedUnitDoesNotLandOnOneHandedItsFreedCode) {
+    WorkedWindow bed(input, kHandedCodes);
+    const std::string den = LineOf(bed.Ini(), "127.0.0.4=");
+    ASSERT_EQ(den.rfind("127.0.0.4=\"Den,", 0), 0u) << den;
+    const std::size_t from = den.find(',') + 1;
+    const std::string code = den.substr(from, den.find(',', from) - from);
+    std::string others, refusal;
+    bed.OnceShown("aMotion_2", [&] {
+        bed.page(StatusBed::Post(bed.Get(), "Save", {{"Location2", ""}}));
+        // Attic moved up a row: the fourth is free.
+        bed.page(StatusBed::Post(bed.Get(), "Save", {{"Location3", "Zed"}, {"IP3", "127.0.0.4"}}));
+        others = bed.Mark();
+    });
+    bed.Type("aMotion_2", "M4");
+    bed.RefusedAndCancelled(refusal, "refused-unit-freed-code.png");
+    EXPECT_EQ(LineOf(others, "127.0.0.4="), "127.0.0.4=\"Zed," + code + ",,,0,0,\"\r") << others;
+    EXPECT_EQ(refusal,
+              "Nothing was saved: unit 3 (Den) was removed or given another address since the window opened (its "
+              "entry 127.0.0.4 holds another appliance now); press Cancel and open the window again to see the "
+              "units as they are now.");
+    bed.NothingWasWritten(others);
+}
+
+// A row typed without an address would be stored nowhere: it is refused by its name.
+TEST_F(SetupWindowByHand, ARowTypedWithoutAnAddressIsRefusedByItsName) {
+    WorkedWindow bed(input, kHandedCodes);
+    const std::string before = bed.Mark();
+    std::string refusal;
+    bed.Type("aName_5", "Garage");
+    bed.RefusedAndCancelled(refusal, "refused-unit-no-address.png");
+    EXPECT_EQ(refusal, "Nothing was saved: unit 6 (Garage) has no IP: type the appliance's address, or clear the row.");
+    bed.NothingWasWritten(before);
+}
+
 // The server's address typed with a blank after it is stored without; one that is no address is
 // refused by its label.
 TEST_F(SetupWindowByHand, TheServerAddressIsStoredWithoutBlanksAndRefusedWhenItIsNone) {
