@@ -69,6 +69,7 @@ inline constexpr const char* kAddHSPTag = "AddHSP ";
 inline constexpr const char* kFriendsFileMissing = "BuildFriendsPhonebook found no friends file at ";
 inline constexpr const char* kFriendsLineTooLong =
     "BuildFriendsPhonebook skipped a line longer than 4096 characters: line ";
+inline constexpr const char* kFriendsLinesTooLong = " more lines longer than 4096 characters were skipped";
 inline constexpr const char* kHome = "home";
 inline constexpr const char* kCell = "cell";
 inline constexpr const char* kWork = "work";
