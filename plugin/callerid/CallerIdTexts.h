@@ -14,6 +14,8 @@ inline constexpr const char* kCommBufferDebug = ", Comm Buffer = >";
 inline constexpr const char* kCommEventCode = "dkvZephra Comm Event Code=";
 inline constexpr const char* kCommBufferDiscarded = "ProcessCommData discarded modem text without a line end: ";
 inline constexpr const char* kCharacters = " characters";
+inline constexpr const char* kCommBufferDiscardsUnlogged =
+    " more discards of modem text without a line end were unlogged";
 inline constexpr const char* kDoModemDebug = "DoModem Received Text=";
 inline constexpr const char* kNetCallerIdDebug = "DoModemNetCallerID = ";
 inline constexpr const char* kNetCallerIdNameDebug = "DoModemNetCallerID [Name]= ";
