@@ -1,5 +1,7 @@
 #include "homeseer/Contacts.h"
 
+#include "vb/CodePage.h"
+
 namespace homeseer {
 
 namespace {
@@ -36,6 +38,15 @@ ContactsReading ParseContacts(std::string_view text) {
     ContactsReading reading;
     std::size_t start = 0;
     int number = 0;
+    // Skipped lines are named one by one up to kMaxContactNotes; the rest, and the lines past
+    // kMaxContacts, are counted in one note each, so that a large file gives a short log.
+    int skippedUnnamed = 0;
+    int firstOverflow = 0;
+    int overflow = 0;
+    auto skip = [&](const char* why) {
+        if (reading.notes.size() < kMaxContactNotes) reading.notes.push_back("line " + std::to_string(number) + why);
+        else ++skippedUnnamed;
+    };
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         std::string_view line =
@@ -45,22 +56,31 @@ ContactsReading ParseContacts(std::string_view text) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (ignored(line)) continue;
         if (line.size() > kMaxContactLine) {
-            reading.notes.push_back("line " + std::to_string(number) + ": too long");
+            skip(": too long");
             continue;
         }
-        std::vector<std::string> f = fieldsOf(line);
+        const std::string held = vb::fromTextFile(line);
+        std::vector<std::string> f = fieldsOf(held);
         Contact c{f[0], f[1], f[2], f[3], f[4], f[5]};
         if ((c.First.empty() && c.last.empty()) ||
             (c.home_phone.empty() && c.cell_phone.empty() && c.business_phone.empty())) {
-            reading.notes.push_back("line " + std::to_string(number) + ": no name or no number");
+            skip(": no name or no number");
             continue;
         }
         if (reading.contacts.size() >= kMaxContacts) {
-            reading.notes.push_back("line " + std::to_string(number) + ": too many contacts");
+            if (overflow++ == 0) firstOverflow = number;
             continue;
         }
         reading.contacts.push_back(std::move(c));
     }
+    if (skippedUnnamed > 0)
+        reading.notes.push_back(std::to_string(skippedUnnamed) +
+                                " more lines skipped (too long, or no name or no number)");
+    if (overflow == 1) reading.notes.push_back("line " + std::to_string(firstOverflow) + ": too many contacts");
+    else if (overflow > 1)
+        reading.notes.push_back("line " + std::to_string(firstOverflow) + " and " + std::to_string(overflow - 1) +
+                                " contacts after it: too many contacts (the first " + std::to_string(kMaxContacts) +
+                                " are kept)");
     return reading;
 }
 

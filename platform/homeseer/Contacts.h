@@ -6,8 +6,12 @@
 //
 // Missing fields at the end are empty; fields are trimmed. Empty lines and lines that
 // begin with ";" or "#" are ignored. A line without a name (first or last) or without a
-// number, a line longer than kMaxContactLine and contacts beyond kMaxContacts are skipped,
-// each with a note.
+// number and a line longer than kMaxContactLine are skipped, each with a note up to
+// kMaxContactNotes, the rest counted in one note; contacts beyond kMaxContacts are skipped and
+// told in one note.
+//
+// The file is text in the host's code page (Windows-1252); a line written in UTF-8 is taken
+// as UTF-8 and held in the code page.
 
 #include <cstddef>
 #include <string>
@@ -33,6 +37,7 @@ struct ContactsReading {
 
 constexpr std::size_t kMaxContactLine = 4096;
 constexpr std::size_t kMaxContacts = 10000;
+constexpr std::size_t kMaxContactNotes = 20;
 
 ContactsReading ParseContacts(std::string_view text);
 

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "forms/LogText.h"
 #include "homeseer/X10Status.h"
+#include "vb/CodePage.h"
 #include "windows/AppFolder.h"
 
 namespace homeseer {
@@ -14,18 +16,8 @@ namespace {
 constexpr const char* kLogFolder = "Data";
 constexpr const char* kLogFile = "zephra-host.log";
 
-std::string escaped(const std::string& text) {
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (char c : text) {
-        auto u = static_cast<unsigned char>(c);
-        if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (u < 0x20 && c != '\t') out += std::string("\\x") + hex[u >> 4] + hex[u & 15];
-        else out += c;
-    }
-    return out;
-}
+// The plug-in's texts are in the code page; the log and the console read UTF-8.
+std::string escaped(const std::string& text) { return forms::LogEscaped(vb::toUtf8(text)); }
 
 std::string timeStamp(std::chrono::system_clock::time_point when) {
     std::time_t t = std::chrono::system_clock::to_time_t(when);

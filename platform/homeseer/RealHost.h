@@ -56,8 +56,9 @@ private:
     std::function<void()> x10Changed_;
 };
 
-// A host log line: local time stamp, source and text; control characters in the texts
-// are shown escaped ("\n", "\r", "\xHH"), so that a text cannot forge further lines.
+// A host log line: local time stamp, source and text, in UTF-8 from the code page; control
+// characters in the texts are shown escaped ("\n", "\r", "\xHH"), so that a text cannot
+// forge further lines.
 std::string HostLogLine(std::chrono::system_clock::time_point when, const std::string& source, const std::string& text);
 
 }  // namespace homeseer

@@ -77,7 +77,17 @@ void XapNode::start() {
 
 void XapNode::send(const std::string& target, const std::string& messageClass, const std::string& section,
                    const std::string& body, const std::string& subAddress, const std::string& uidPart) {
-    sendDatagram(FrameXapMessage(settings_.identity, target, messageClass, section, body, subAddress, uidPart));
+    const std::string text =
+        FrameXapMessage(settings_.identity, target, messageClass, section, body, subAddress, uidPart);
+    if (text.empty()) {
+        // Rule-keeping peers drop a datagram over xAP's size; so does the node, and says so.
+        tooLongRate_.Log(loop_.now(),
+                         "An xAP message of class " + messageClass + " is dropped: it cannot be cut to " +
+                             std::to_string(kXapMaxDatagram) + " bytes",
+                         " more xAP messages too long to send were dropped unlogged", log_);
+        return;
+    }
+    sendDatagram(text);
 }
 
 void XapNode::sendDatagram(const std::string& text) {

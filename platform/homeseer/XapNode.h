@@ -50,7 +50,8 @@ public:
     int32_t port() const noexcept { return port_; }
     bool viaHub() const noexcept { return viaHub_; }
 
-    // Sends one message of the plug-in (the arguments of SendXapMessage); a failure is logged.
+    // Sends one message of the plug-in (the arguments of SendXapMessage) within xAP's size and
+    // characters (FrameXapMessage); a message that cannot fit, and a failure, are logged.
     void send(const std::string& target, const std::string& messageClass, const std::string& section,
               const std::string& body, const std::string& subAddress, const std::string& uidPart);
 
@@ -72,6 +73,8 @@ private:
     int32_t secondsLeft_ = 0;
     // Malformed datagrams are logged at a bounded rate: so many in the minute from its start.
     forms::LogRate malformedRate_;
+    // Messages of the plug-in that cannot fit in a datagram, at the same rate.
+    forms::LogRate tooLongRate_;
 };
 
 }  // namespace homeseer

@@ -92,38 +92,159 @@ std::optional<std::string> XapBlock::value(std::string_view key) const {
 
 bool XapParsed::heartbeat() const { return EqualsNoCase(header.name, kHeartbeatName); }
 
+namespace {
+
+// One line of a block the node sends: a pair, or (rarely, from appended text) a line that is
+// none, kept as text.
+struct OutLine {
+    std::string key;
+    std::string value;
+    bool pair = true;
+};
+struct OutBlock {
+    std::string name;
+    std::vector<OutLine> lines;
+};
+
+bool printable(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c > 0x7E) return false;
+    return true;
+}
+
+// A text that must stay plain (a key, a block name, a line that is no pair): on one line, what
+// is not printable ASCII shown as "?".
+std::string plain(std::string text) {
+    text = oneLine(std::move(text));
+    for (char& c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u > 0x7E) c = '?';
+    }
+    return text;
+}
+
+// "key=value" when the value is printable ASCII, else "key!" and the value's bytes in
+// hexadecimal, as xAP carries other characters.
+std::string rendered(const OutLine& line) {
+    if (!line.pair) return plain(line.value);
+    const std::string value = oneLine(line.value);
+    if (printable(value)) return plain(line.key) + "=" + value;
+    static const char* hex = "0123456789ABCDEF";
+    std::string text = plain(line.key) + "!";
+    for (unsigned char c : value) {
+        text += hex[c >> 4];
+        text += hex[c & 15];
+    }
+    return text;
+}
+
+std::size_t renderedSize(const std::vector<OutBlock>& blocks) {
+    std::size_t size = 0;
+    for (const OutBlock& block : blocks) {
+        size += plain(block.name).size() + 5;  // name LF "{" LF ... "}" LF
+        for (const OutLine& line : block.lines) size += rendered(line).size() + 1;
+    }
+    return size;
+}
+
+std::string render(const std::vector<OutBlock>& blocks) {
+    std::string text;
+    for (const OutBlock& block : blocks) {
+        text += plain(block.name) + "\n{\n";
+        for (const OutLine& line : block.lines) text += rendered(line) + "\n";
+        text += "}\n";
+    }
+    return text;
+}
+
+OutLine lineOf(const std::string& text) {
+    const auto split = text.find('=');
+    if (split == std::string::npos) return {"", text, false};
+    return {text.substr(0, split), text.substr(split + 1), true};
+}
+
+// The blocks appended to a body as literal text: LF "}" LF name LF "{" LF lines ...
+void appendBlocks(const std::string& appended, std::vector<OutBlock>& blocks) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (;;) {
+        const auto end = appended.find('\n', start);
+        lines.push_back(appended.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    enum class Expect { Close, Name, Open, Line } expect = Expect::Close;
+    for (const std::string& line : lines) {
+        if (line.empty() && expect != Expect::Line) continue;
+        switch (expect) {
+        case Expect::Close:
+            if (line == "}") expect = Expect::Name;
+            break;
+        case Expect::Name:
+            blocks.push_back(OutBlock{line, {}});
+            expect = Expect::Open;
+            break;
+        case Expect::Open:
+            expect = Expect::Line;
+            if (line != "{") blocks.back().lines.push_back(lineOf(line));
+            break;
+        case Expect::Line:
+            if (line == "}") expect = Expect::Name;
+            else blocks.back().lines.push_back(lineOf(line));
+            break;
+        }
+    }
+}
+
+// Cuts the longest values until the body fits in `room` bytes; false when even empty values
+// leave it too long.
+bool fit(std::vector<OutBlock>& blocks, std::size_t room) {
+    for (std::size_t size = renderedSize(blocks); size > room; size = renderedSize(blocks)) {
+        OutLine* longest = nullptr;
+        std::size_t longestSize = 0;
+        for (OutBlock& block : blocks)
+            for (OutLine& line : block.lines)
+                if (line.pair && !line.value.empty() && rendered(line).size() > longestSize) {
+                    longest = &line;
+                    longestSize = rendered(line).size();
+                }
+        if (!longest) return false;
+        const std::size_t perByte = printable(oneLine(longest->value)) ? 1 : 2;
+        const std::size_t cut = (size - room + perByte - 1) / perByte;
+        longest->value.resize(longest->value.size() > cut ? longest->value.size() - cut : 0);
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string FrameXapMessage(const XapIdentity& node, const std::string& target, const std::string& messageClass,
                             const std::string& section, const std::string& body, const std::string& subAddress,
                             const std::string& uidPart) {
     const std::string source = subAddress.empty() ? node.source : node.source + ":" + subAddress;
-    std::string text = headerText(kHeaderName, node.uidPrefix + (uidPart.empty() ? "00" : uidPart),
-                                  oneLine(messageClass), oneLine(source));
-    if (!target.empty()) text += "target=" + oneLine(target) + "\n";
+    std::string text = headerText(kHeaderName, node.uidPrefix + (uidPart.empty() ? "00" : uidPart), plain(messageClass),
+                                  plain(source));
+    if (!target.empty()) text += "target=" + plain(target) + "\n";
     text += "}\n";
 
     const auto appendedAt = body.find(kBlockEnd);
     const std::string pairs = body.substr(0, appendedAt);
-    std::string appended = appendedAt == std::string::npos ? std::string() : body.substr(appendedAt);
-    std::vector<std::string> lines;
+    std::vector<OutBlock> blocks{OutBlock{section.empty() ? messageClass : section, {}}};
     if (!pairs.empty()) {
         std::size_t start = 0;
         for (;;) {
             const auto end = pairs.find('\0', start);
             const std::string pair = pairs.substr(start, end == std::string::npos ? std::string::npos : end - start);
             const auto split = pair.find('\1');
-            lines.push_back(oneLine(pair.substr(0, split)) + "=" +
-                            (split == std::string::npos ? std::string() : oneLine(pair.substr(split + 1))));
+            blocks[0].lines.push_back(
+                {pair.substr(0, split), split == std::string::npos ? std::string() : pair.substr(split + 1), true});
             if (end == std::string::npos) break;
             start = end + 1;
         }
     }
-    text += oneLine(section.empty() ? messageClass : section) + "\n{\n";
-    for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
-    if (lines.empty() && !appended.empty()) appended.erase(0, 1);  // no empty line in the first block
-    text += appended;
-    if (!lines.empty() || !appended.empty()) text += "\n";
-    text += "}\n";
-    return text;
+    if (appendedAt != std::string::npos) appendBlocks(body.substr(appendedAt), blocks);
+    if (text.size() >= kXapMaxDatagram || !fit(blocks, kXapMaxDatagram - text.size())) return {};
+    return text + render(blocks);
 }
 
 std::string FrameXapHeartbeat(const XapIdentity& node, int intervalSeconds, int port) {

@@ -40,8 +40,11 @@ struct XapIdentity {
 
 // One message of the plug-in as its host sends it. `body` is the pairs of the first block,
 // each key, Chr(1), value, joined by Chr(0), possibly followed by further blocks as literal
-// text that begins with a line feed and "}" (passed through unchanged). `subAddress` follows
-// the source after ":"; `uidPart` ends the UID ("00" when empty).
+// text that begins with a line feed and "}". `subAddress` follows the source after ":";
+// `uidPart` ends the UID ("00" when empty).
+// What is sent keeps xAP's rules: a line end inside a text becomes a blank; a value that is not
+// printable ASCII goes as "key!" and its bytes in hexadecimal; the longest values are cut
+// until the message fits in kXapMaxDatagram bytes. Empty when it cannot fit even so.
 std::string FrameXapMessage(const XapIdentity& node, const std::string& target, const std::string& messageClass,
                             const std::string& section, const std::string& body, const std::string& subAddress,
                             const std::string& uidPart);

@@ -131,4 +131,6 @@ bool isUtf8(std::string_view text) {
     return !malformed;
 }
 
+std::string fromTextFile(std::string_view text) { return isUtf8(text) ? fromUtf8(text) : std::string(text); }
+
 }  // namespace vb

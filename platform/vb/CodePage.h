@@ -49,5 +49,8 @@ std::string fromUtf8(std::string_view utf8);
 uint32_t firstUnheld(std::string_view utf8);
 // True when every byte of the text belongs to a well-formed UTF-8 character.
 bool isUtf8(std::string_view text);
+// Text of a file a person wrote (a phone book, a contacts list), in the code page: read as UTF-8
+// when it is well-formed UTF-8, else taken to be in the code page already.
+std::string fromTextFile(std::string_view text);
 
 }  // namespace vb

@@ -16,6 +16,8 @@ inline constexpr const char* kCommBufferDebug = ", Comm Buffer = >";
 inline constexpr const char* kCommEventCode = "dkvZephra Comm Event Code=";
 inline constexpr const char* kCommBufferDiscarded = "ProcessCommData discarded modem text without a line end: ";
 inline constexpr const char* kCharacters = " characters";
+inline constexpr const char* kCommBufferDiscardsUnlogged =
+    " more discards of modem text without a line end were unlogged";
 inline constexpr const char* kDoModemDebug = "DoModem Received Text=";
 inline constexpr const char* kNetCallerIdDebug = "DoModemNetCallerID = ";
 inline constexpr const char* kNetCallerIdNameDebug = "DoModemNetCallerID [Name]= ";
@@ -71,6 +73,7 @@ inline constexpr const char* kAddHSPTag = "AddHSP ";
 inline constexpr const char* kFriendsFileMissing = "BuildFriendsPhonebook found no friends file at ";
 inline constexpr const char* kFriendsLineTooLong =
     "BuildFriendsPhonebook skipped a line longer than 4096 characters: line ";
+inline constexpr const char* kFriendsLinesTooLong = " more lines longer than 4096 characters were skipped";
 inline constexpr const char* kHome = "home";
 inline constexpr const char* kCell = "cell";
 inline constexpr const char* kWork = "work";

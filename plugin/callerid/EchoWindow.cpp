@@ -5,6 +5,7 @@
 
 #include "callerid/CallerIdPart.h"
 #include "callerid/CallerIdTexts.h"
+#include "callerid/KeptText.h"
 #include "callerid/ModemPort.h"
 #include "core/LogWriter.h"
 #include "core/PluginState.h"
@@ -38,10 +39,7 @@ EchoWindow& Window(PluginState& state) {
     return w;
 }
 
-void AppendKept(std::string& box, const std::string& text) {
-    box += text;
-    if (box.size() > EchoWindow::kEchoKept) box.erase(0, box.size() - EchoWindow::kEchoKept);
-}
+void AppendEcho(std::string& box, const std::string& text) { AppendKept(box, text, EchoWindow::kEchoKept); }
 
 // The lines of a multi-line box, as its edit control counts them.
 int32_t LineCount(const std::string& text) {
@@ -64,9 +62,9 @@ void LoadEchoWindow(PluginState& state) { Window(state); }
 
 void ShowEchoWindow(PluginState& state) { Window(state).Show(forms::vbModal); }
 
-void AppendCommData(PluginState& state, const std::string& text) { AppendKept(Window(state).CommData, text); }
+void AppendCommData(PluginState& state, const std::string& text) { AppendEcho(Window(state).CommData, text); }
 
-void AppendCommStatus(PluginState& state, const std::string& text) { AppendKept(Window(state).CommStatus, text); }
+void AppendCommStatus(PluginState& state, const std::string& text) { AppendEcho(Window(state).CommStatus, text); }
 
 void ScrollEchoWindows(PluginState& state) {
     if (!vb::Try([&] {

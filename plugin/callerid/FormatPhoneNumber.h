@@ -6,7 +6,7 @@
 namespace zephra {
 
 // 11 characters: "dddd ddd dddd"; 10 not starting with "*": "(ddd) ddd-dddd"; 7: "ddd-dddd";
-// any other text unchanged.
+// any other text unchanged, and so is "Unknown" (no number), in any case.
 std::string FormatPhoneNumber(const std::string& text);
 
 }  // namespace zephra

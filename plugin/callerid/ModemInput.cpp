@@ -8,6 +8,8 @@
 #include "core/LogWriter.h"
 #include "core/PluginState.h"
 #include "core/QueueTimer.h"
+#include "forms/LogRate.h"
+#include "forms/Loop.h"
 #include "vb/DateTime.h"
 #include "vb/Err.h"
 #include "vb/Format.h"
@@ -65,13 +67,21 @@ void Echo(PluginState& state, const std::string& text, int16_t code) {
     ScrollEchoWindows(state);
 }
 
+// Notes of dropped text at a bounded rate: a line that sends noise without end must not fill
+// the log.
+struct DroppedTextRate {
+    forms::LogRate rate;
+};
+
 // Text that never formed a line would hide every later line: it is dropped, with a note.
 void DropOverlongBuffer(PluginState& state) {
     std::string& buffer = state.modem.CommBuffer;
     if (buffer.size() < kCommBufferLimit) return;
     const std::size_t dropped = buffer.size();
     buffer.clear();
-    WriteLog(state.Host(), kSource, kCommBufferDiscarded + std::to_string(dropped) + kCharacters);
+    state.Part<DroppedTextRate>().rate.Log(
+        forms::Loop::current().now(), kCommBufferDiscarded + std::to_string(dropped) + kCharacters,
+        kCommBufferDiscardsUnlogged, [&](const std::string& line) { WriteLog(state.Host(), kSource, line); });
 }
 
 // CR LF, a bare LF and a bare CR each end a line, as modems send all three; an empty line

@@ -24,6 +24,8 @@ namespace {
 
 // Longest "Friends.txt" line taken; longer ones are skipped with a log line.
 constexpr std::size_t kMaxFriendsLine = 4096;
+// Lines skipped as too long named one by one; the rest are counted in one line.
+constexpr int32_t kNamedLongLines = 5;
 
 // The routine's tag (and the pending error) into the host log; a failing host is ignored.
 void LogTag(PluginState& state, const char* tag) {
@@ -152,10 +154,12 @@ void BuildFriendsPhonebook(PluginState& state) {
             }
             std::shared_ptr<windows::TextStream> in = files.OpenTextFile(path, windows::ForReading);
             PhonebookIndex& index = state.Part<CallerIdPart>().phonebookIndex;
+            int32_t longLines = 0;
             for (int32_t lineNumber = 1; !in->AtEndOfStream(); ++lineNumber) {
-                const std::string line = in->ReadLine();
+                const std::string line = vb::fromTextFile(in->ReadLine());
                 if (line.size() > kMaxFriendsLine) {
-                    WriteLog(state.Host(), kSource, kFriendsLineTooLong + std::to_string(lineNumber));
+                    if (++longLines <= kNamedLongLines)
+                        WriteLog(state.Host(), kSource, kFriendsLineTooLong + std::to_string(lineNumber));
                     continue;
                 }
                 if (!line.empty() && line[0] == ';') continue;
@@ -169,6 +173,8 @@ void BuildFriendsPhonebook(PluginState& state) {
                 e.PhoneNumber = parsed.number;
                 index.emplace(key, std::move(e));
             }
+            if (longLines > kNamedLongLines)
+                WriteLog(state.Host(), kSource, std::to_string(longLines - kNamedLongLines) + kFriendsLinesTooLong);
         }))
         LogTag(state, kBuildFriendsTag);
 }

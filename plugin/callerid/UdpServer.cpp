@@ -1,6 +1,7 @@
 #include "callerid/UdpServer.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "core/LogWriter.h"
 #include "core/PluginState.h"
 #include "core/QueueTimer.h"
+#include "core/RefusalLog.h"
 #include "vb/Conversions.h"
 #include "vb/DateTime.h"
 #include "vb/Err.h"
@@ -179,6 +181,20 @@ void ReplaceEntry(const ClientList& list, int32_t gone, const std::string& ip,
     changes.emplace_back(EntryKey(list.Max()), ip);
 }
 
+// Subscribes refused for a full list, told at a bounded rate: one address may send them as
+// fast as the network carries them.
+struct ListFullRefusals {
+    std::unique_ptr<RefusalLog> log;
+};
+
+RefusalLog& ListFull(PluginState& state) {
+    std::unique_ptr<RefusalLog>& log = state.Part<ListFullRefusals>().log;
+    if (!log)
+        log = std::make_unique<RefusalLog>([&state](const std::string& line) { ServerLog(state, line, kLogWarning); },
+                                           RefusalLog::OwnWordsWhenAlone);
+    return *log;
+}
+
 void Subscribe(PluginState& state, const std::string& ip) {
     const ClientList& list = ReadClients();
     std::vector<std::pair<std::string, std::string>> changes;
@@ -198,7 +214,7 @@ void Subscribe(PluginState& state, const std::string& ip) {
     } else if (!listed) {
         const int32_t gone = EntryGivingWay(state, list, ip);
         if (gone == 0) {
-            ServerLog(state, kListFull + ip, kLogWarning);
+            ListFull(state).Note(kListFull + ip);
             return;
         }
         ServerLog(state, kGaveWay + list.At(gone, "") + kGaveWayFor + ip, kLogWarning);

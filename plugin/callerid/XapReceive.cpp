@@ -116,7 +116,19 @@ std::shared_ptr<Zephra> Addressee(PluginState& state, const vb::ObjectRef& messa
     return nullptr;
 }
 
+// True when the message holds a block of that name (compared without regard to case).
+bool HasBlock(const vb::ObjectRef& message, const std::string& name) {
+    const vb::Variant blocks = Member(message, "MsgSection");
+    if (!blocks.isArray()) return false;
+    const vb::Array& array = blocks.array();
+    for (int32_t i = array.lbound(); i <= array.ubound(); ++i)
+        if (vb::UCase(vb::CStr(array.at(i))) == vb::UCase(name)) return true;
+    return false;
+}
+
+// A caller from the network; a message without its caller block names no caller and announces none.
 void CallerFromXap(PluginState& state, const vb::ObjectRef& message) {
+    if (!HasBlock(message, kCidIncoming)) return;
     state.modem.CallerName = Item(message, kCidIncoming, "Name");
     state.modem.CallerNumber = Item(message, kCidIncoming, "Phone");
     state.modem.NameDetected = true;

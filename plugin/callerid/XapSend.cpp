@@ -1,9 +1,12 @@
 #include "callerid/XapSend.h"
 
+#include <memory>
+
 #include "callerid/XapTexts.h"
 #include "core/LogWriter.h"
 #include "core/PluginState.h"
 #include "core/QueueTimer.h"
+#include "core/RefusalLog.h"
 #include "vb/Err.h"
 #include "vb/Strings.h"
 
@@ -14,6 +17,23 @@ using namespace xaptext;
 namespace {
 
 constexpr int32_t kSendInterval = 200;
+
+// Messages dropped for a full queue, told at a bounded rate: a flood of queries must not
+// write a line for each answer it cannot queue.
+struct XapSendRefusals {
+    std::unique_ptr<RefusalLog> log;
+};
+
+RefusalLog& SendRefusals(PluginState& state) {
+    std::unique_ptr<RefusalLog>& log = state.Part<XapSendRefusals>().log;
+    if (!log)
+        log = std::make_unique<RefusalLog>(
+            [&state](const std::string& line) {
+                if (!vb::Try([&] { WriteLog(state.Host(), kSource, line); })) vb::Err().Clear();
+            },
+            RefusalLog::OwnWordsWhenAlone);
+    return *log;
+}
 
 }  // namespace
 
@@ -43,11 +63,14 @@ void SendXapQueued(PluginState& state, xapQueuedMessage message) {
     forms::Timer& timer = state.QueueTimerForm().BSCTimer;
     if (timer.Enabled()) {
         if (!state.xap.XapSendQueue) vb::raise(vb::errors::ObjectNotSet);
-        if (state.xap.XapSendQueue->size() >= kXapSendQueueLimit) {
-            WriteLog(state.Host(), kSource, kSendQueueFull + message.MsgClass + " " + message.MsgSubAddress);
+        XapSendQueueList& queue = *state.xap.XapSendQueue;
+        // The same message still waiting says it all: a repeated query adds nothing to wait behind.
+        if (queue.Waiting(message)) return;
+        if (queue.size() >= kXapSendQueueLimit) {
+            SendRefusals(state).Note(kSendQueueFull + message.MsgClass + " " + message.MsgSubAddress);
             return;
         }
-        state.xap.XapSendQueue->push_back(std::move(message));
+        queue.push_back(std::move(message));
         return;
     }
     timer.Interval(kSendInterval);

@@ -29,9 +29,10 @@ std::string XapBlock(const std::string& name, const std::vector<std::string>& li
 // object is missing or has no such member.
 void SendXapMessage(PluginState& state, const xapQueuedMessage& message);
 
-// The queue rule: while the send timer runs the message waits in XapSendQueue (dropped with
-// a log line when the queue is full); otherwise the timer is started (200 ms) and the
-// message sent at once.
+// The queue rule: while the send timer runs the message waits in XapSendQueue, unless the same
+// message waits there already (it is not queued twice) or the queue is full (dropped, and the
+// drops logged at most one line every ten seconds with their count); otherwise the timer is
+// started (200 ms) and the message sent at once.
 void SendXapQueued(PluginState& state, xapQueuedMessage message);
 
 // Runs a step under an error handler that logs `tag` (with the error) and goes on; true when

@@ -1,5 +1,6 @@
 #include "callerid/frmOptions.h"
 
+#include "callerid/KeptText.h"
 #include "callerid/UdpServer.h"
 #include "callerid/UdpServerTexts.h"
 #include "core/PluginState.h"
@@ -37,7 +38,7 @@ void frmOptions::Form_Unload() { LogText.clear(); }
 
 void frmOptions::AddLogText(const std::string& text) {
     Load();
-    LogText += text;
+    AppendKept(LogText, text, kLogKept);
 }
 
 void frmOptions::TestCommandButton_Click() {

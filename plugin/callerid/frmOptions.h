@@ -2,6 +2,7 @@
 // The UDP server's window: its log, the debug switch and the test buttons. Nothing is
 // drawn; the controls are fields and the buttons are methods a user (or a test) works.
 
+#include <cstddef>
 #include <string>
 
 #include "forms/Form.h"
@@ -23,11 +24,15 @@ public:
 
     explicit frmOptions(PluginState& state);
 
+    // The server log keeps its newest characters, up to a text box's usual size.
+    static constexpr std::size_t kLogKept = 32000;
+
     // txtArray(0): the server log; chkArray(0): debug mode.
     std::string LogText;
     bool DebugMode = false;
 
-    // Appends to the log, loading the window when it is not loaded.
+    // Appends to the log (its newest kLogKept characters kept), loading the window when it is not
+    // loaded.
     void AddLogText(const std::string& text);
 
     void TestCommandButton_Click();

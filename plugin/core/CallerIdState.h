@@ -4,9 +4,12 @@
 // callerid/CallerIdPart.h.
 
 #include <cstdint>
+#include <cstddef>
 #include <deque>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 namespace zephra {
 
@@ -32,9 +35,40 @@ struct xapQueuedMessage {
     std::string MsgUID;
 };
 
+// The messages waiting for the send timer, oldest first, with how many of each are waiting, so
+// that a message already waiting is found at once however long the queue is.
+class XapSendQueueList {
+public:
+    bool empty() const noexcept { return messages_.empty(); }
+    std::size_t size() const noexcept { return messages_.size(); }
+    const xapQueuedMessage& front() const { return messages_.front(); }
+    void push_back(xapQueuedMessage message) {
+        ++waiting_[Key(message)];
+        messages_.push_back(std::move(message));
+    }
+    void pop_front() {
+        const auto found = waiting_.find(Key(messages_.front()));
+        if (found != waiting_.end() && --found->second == 0) waiting_.erase(found);
+        messages_.pop_front();
+    }
+    // True when a message with the same six fields waits.
+    bool Waiting(const xapQueuedMessage& message) const { return waiting_.count(Key(message)) > 0; }
+
+private:
+    static std::string Key(const xapQueuedMessage& m) {
+        std::string key;
+        for (const std::string* field :
+             {&m.MsgTarget, &m.MsgClass, &m.MsgSection, &m.MsgData, &m.MsgSubAddress, &m.MsgUID})
+            key += std::to_string(field->size()) + ":" + *field;
+        return key;
+    }
+    std::deque<xapQueuedMessage> messages_;
+    std::unordered_map<std::string, std::size_t> waiting_;
+};
+
 struct XapState {
     // Oldest first; none until the start-up makes it and after the shut-down releases it.
-    std::optional<std::deque<xapQueuedMessage>> XapSendQueue;
+    std::optional<XapSendQueueList> XapSendQueue;
     bool XapCIDSent = false;      // an xAP caller ID is being handled
     bool CIDFromXap = false;      // the caller being processed came by xAP
     int32_t XapMessageCount = 0;  // messages of interest received since the plug-in was loaded

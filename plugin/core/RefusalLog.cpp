@@ -9,6 +9,10 @@ RefusalLog::RefusalLog(std::function<void(const std::string& line)> write, Form 
 
 RefusalLog::~RefusalLog() { *alive_ = false; }
 
+std::string RefusalLog::OwnWordsWhenAlone(const std::string& last, int32_t count) {
+    return count == 1 ? last : last + "; " + std::to_string(count) + kSince;
+}
+
 void RefusalLog::Note(const std::string& what, const std::string& who) {
     ++count_;
     ++untold_;

@@ -27,6 +27,9 @@ public:
     // A line's words from the last refusal and how many refusals it stands for.
     using Form = std::function<std::string(const std::string& last, int32_t count)>;
 
+    // A form whose line for a lone refusal is the refusal's own words, and otherwise the default's.
+    static std::string OwnWordsWhenAlone(const std::string& last, int32_t count);
+
     // `write` is given each line; it is called on the loop's thread and must not throw.
     // Without `form` a line reads "<last>; <count> refused since the last such line".
     explicit RefusalLog(std::function<void(const std::string& line)> write, Form form = {});

@@ -1,5 +1,6 @@
 #include "web/Request.h"
 
+#include "forms/LogText.h"
 #include "vb/CodePage.h"
 #include "vb/Error.h"
 #include "vb/PercentDecode.h"
@@ -16,6 +17,8 @@ namespace {
 constexpr const char* kVersionMarker = "HTTP";
 constexpr const char* kEmptyLine = "\r\n\r\n";
 constexpr const char* kHeaderSeparator = ": ";
+// The most of a request a log line names: enough for the request line and the first headers.
+constexpr std::size_t kLoggedRequest = 256;
 
 std::string Folded(const std::string& name) { return vb::LCase(name); }
 
@@ -108,7 +111,7 @@ void Request::ParsePage(const std::string& data) {
         }
     } else if (log_) {
         log_(std::string(kTagParsePage) + std::to_string(p1 + 1) + ",j=" + std::to_string(p2 + 1) +
-             ",len=" + std::to_string(data.size()) + ", Data=" + data);
+             ",len=" + std::to_string(data.size()) + ", Data=" + forms::LogCut(data, kLoggedRequest));
     }
     // 6. and 7. The header block, and a body that came with it.
     payload_.clear();

@@ -4,6 +4,8 @@
 
 #include "core/LogWriter.h"
 #include "core/PluginState.h"
+#include "forms/LogRate.h"
+#include "forms/Loop.h"
 #include "vb/Err.h"
 #include "vb/Strings.h"
 #include "web/Request.h"
@@ -22,6 +24,10 @@ using namespace webtext;
 namespace {
 
 std::string N(int64_t value) { return std::to_string(value); }
+
+struct RequestLogRate {
+    forms::LogRate rate;
+};
 
 // The page in lower case with "\" between names.
 std::string NormalisedPath(const std::string& page) { return vb::Replace(vb::LCase(page), "/", "\\"); }
@@ -179,8 +185,14 @@ private:
         if (!server_.DebugOn()) return {};
         return [&server = server_](const std::string& line) { server.WriteServerDebug(line); };
     }
+    // Lines a request makes the parser write, at a bounded rate: any client may send such
+    // requests as fast as it likes.
     Request::Sink LogSink() {
-        return [&state = state_](const std::string& line) { vb::Try([&] { WriteLog(state.Host(), kSource, line); }); };
+        return [&state = state_](const std::string& line) {
+            state.Part<RequestLogRate>().rate.Log(
+                forms::Loop::current().now(), line, kParseLinesDropped,
+                [&](const std::string& text) { vb::Try([&] { WriteLog(state.Host(), kSource, text); }); });
+        };
     }
 
     PluginState& state_;

@@ -28,6 +28,7 @@ inline constexpr const char* kTagDataArrival = "socket_DataArrival ";
 inline constexpr const char* kTagClose = "socket_Close ";
 inline constexpr const char* kTagProcessRequestQueue = "ProcessRequestQueue ";
 inline constexpr const char* kTagParsePage = "ParsePage i=";
+inline constexpr const char* kParseLinesDropped = " more ParsePage lines of malformed requests were dropped unlogged";
 inline constexpr const char* kTagDecode = "Request-Decode";
 inline constexpr const char* kTagRedirectToHS = "TCPSever_RedirectToHS ";
 inline constexpr const char* kTagSendTextString = "TCPSever_SendTextString ";

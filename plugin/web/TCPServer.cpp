@@ -8,6 +8,7 @@
 #include "core/LogWriter.h"
 #include "core/PluginState.h"
 #include "core/SettingsTable.h"
+#include "forms/LogText.h"
 #include "vb/Conversions.h"
 #include "vb/DateTime.h"
 #include "vb/Err.h"
@@ -111,7 +112,9 @@ void TCPServer::WriteServerDebug(const std::string& text) {
             debugLogSeen_ = state_.web.ServerDebugLog.get();
             debugBytes_ = 0;
         }
-        const std::string line = vb::FormatDateTime(vb::Now(), vb::vbGeneralDate) + kDebugSeparator + text;
+        // Texts of the clients' requests: a line end or control character in them is shown escaped.
+        const std::string line =
+            vb::FormatDateTime(vb::Now(), vb::vbGeneralDate) + kDebugSeparator + forms::LogEscaped(text);
         if (debugBytes_ + line.size() + 2 > kDebugLogLimit) RotateDebugLog();
         state_.web.ServerDebugLog->WriteLine(line);
         debugBytes_ += line.size() + 2;

@@ -193,5 +193,37 @@ TEST(Contacts, TabSeparatedLinesGiveContactsAndBadLinesAreNoted) {
                                                  "line 8: too long"}));
 }
 
+// A large file gives a short list of notes: the skipped lines named up to a bound and the rest
+// counted, the contacts past the bound told in one note.
+TEST(Contacts, ALargeFileGivesAFewNotesWithCounts) {
+    std::string text;
+    for (int i = 1; i <= 20000; ++i) text += "First" + std::to_string(i) + "\tLast\t" + std::to_string(i) + "\n";
+    for (int i = 0; i < 30; ++i) text += "NoNumber\n";
+    ContactsReading r = ParseContacts(text);
+    EXPECT_EQ(r.contacts.size(), kMaxContacts);
+    EXPECT_EQ(r.contacts.back().First, "First10000");
+    ASSERT_EQ(r.notes.size(), 22u);
+    EXPECT_EQ(r.notes[0], "line 20001: no name or no number");
+    EXPECT_EQ(r.notes[19], "line 20020: no name or no number");
+    EXPECT_EQ(r.notes[20], "10 more lines skipped (too long, or no name or no number)");
+    EXPECT_EQ(r.notes[21], "line 10001 and 9999 contacts after it: too many contacts (the first 10000 are kept)");
+}
+
+// The file is read in the host's code page; a line in UTF-8 is turned into it.
+TEST(Contacts, Utf8LinesAreHeldInTheCodePage) {
+    ContactsReading r = ParseContacts(
+        "Zo\xC3\xAB\t\xC3\x9C"
+        "nal\t555\nRen\xE9"
+        "e\tRoy\t556\n");
+    ASSERT_EQ(r.contacts.size(), 2u);
+    EXPECT_EQ(r.contacts[0].First, "Zo\xEB");
+    EXPECT_EQ(r.contacts[0].last,
+              "\xDC"
+              "nal");
+    EXPECT_EQ(r.contacts[1].First,
+              "Ren\xE9"
+              "e");
+}
+
 }  // namespace
 }  // namespace homeseer

@@ -187,5 +187,69 @@ TEST(XapWire, HexValuesAreDecodedWhereverTheyAreRead) {
     EXPECT_EQ(hexHeader.message->header.value("class"), "tts.speak");
 }
 
+// Every byte the node sends is printable ASCII or a line feed.
+bool strictCharacters(const std::string& datagram) {
+    for (unsigned char c : datagram)
+        if (c != '\n' && (c < 0x20 || c > 0x7E)) return false;
+    return true;
+}
+
+// A value outside printable ASCII goes as "key!hex" (the bytes of the code page, worked by
+// hand: e = EB, U = DC, e acute = E9), which a receiver turns back into the same bytes.
+TEST(XapWire, ValuesOutsidePrintableAsciiGoAsHex) {
+    const std::string framed =
+        FrameXapMessage(kNode, "", "CID.Incoming", "CID.Incoming",
+                        pairs({{"Phone", "5551234"}, {"Name", "Zo\xEB \xDCnal"}, {"Tab", "a\tb"}}) +
+                            "\n}\nvalues.2\n{\nText=Ren\xE9"
+                            "e",
+                        "", "00");
+    EXPECT_EQ(framed,
+              "xap-header\n{\nv=12\nhop=1\nuid=FF4C2100\nclass=CID.Incoming\nsource=dkv.zephra.den\n}\n"
+              "CID.Incoming\n{\nPhone=5551234\nName!5A6FEB20DC6E616C\nTab!610962\n}\n"
+              "values.2\n{\nText!52656EE965\n}\n");
+    EXPECT_TRUE(strictCharacters(framed));
+    XapParsing parsing = ParseXapDatagram(framed);
+    ASSERT_TRUE(parsing.message) << parsing.error;
+    EXPECT_EQ(parsing.message->body[0].value("Name"), "Zo\xEB \xDCnal");
+    EXPECT_EQ(parsing.message->body[1].value("Text"),
+              "Ren\xE9"
+              "e");
+}
+
+// A message is held to 1,500 bytes: the longest values are cut until it fits (a hex value by
+// whole bytes); one whose fixed parts alone are too long is not framed at all.
+TEST(XapWire, MessagesAreCutToTheLargestDatagram) {
+    const std::string text(1400, 'x');
+    const std::string framed =
+        FrameXapMessage(kNode, "", "xapBSC.Event", "output.state",
+                        pairs({{"State", "ON"}, {"DisplayText", text.c_str()}, {"Level", "1/1"}}),
+                        "kitchen_Display.zephra_________1.Display", "01");
+    EXPECT_EQ(framed.size(), kXapMaxDatagram);
+    EXPECT_TRUE(ParseXapDatagram(framed).message);
+    EXPECT_NE(framed.find("\nState=ON\nDisplayText=xxx"), std::string::npos);
+    EXPECT_NE(framed.find("x\nLevel=1/1\n}\n"), std::string::npos);
+
+    const std::string accented(1000, '\xE9');
+    const std::string hex = FrameXapMessage(kNode, "", "CID.Incoming", "CID.Incoming",
+                                            pairs({{"Name", accented.c_str()}, {"Phone", "1"}}), "", "00");
+    EXPECT_LE(hex.size(), kXapMaxDatagram);
+    EXPECT_GE(hex.size(), kXapMaxDatagram - 1);
+    XapParsing parsing = ParseXapDatagram(hex);
+    ASSERT_TRUE(parsing.message) << parsing.error;
+    const std::string name = parsing.message->body[0].value("Name").value_or("");
+    EXPECT_GT(name.size(), 600u);
+    EXPECT_EQ(name, std::string(name.size(), '\xE9'));
+    EXPECT_EQ(parsing.message->body[0].value("Phone"), "1");
+
+    // Two long values: both cut, the message fits and keeps both keys.
+    const std::string two =
+        FrameXapMessage(kNode, "", "a.b", "blk", pairs({{"a", text.c_str()}, {"b", text.c_str()}}), "", "00");
+    EXPECT_LE(two.size(), kXapMaxDatagram);
+    EXPECT_NE(two.find("\na=x"), std::string::npos);
+    EXPECT_NE(two.find("\nb=x"), std::string::npos);
+
+    EXPECT_EQ(FrameXapMessage(kNode, std::string(1600, 't'), "a.b", "blk", pairs({{"a", "1"}}), "", "00"), "");
+}
+
 }  // namespace
 }  // namespace homeseer

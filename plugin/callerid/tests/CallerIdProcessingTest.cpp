@@ -69,6 +69,9 @@ TEST(FormatPhoneNumber, GoesByLengthAlone) {
     EXPECT_EQ(FormatPhoneNumber("PRIVATE"), "PRI-VATE");
     EXPECT_EQ(FormatPhoneNumber(""), "");
     EXPECT_EQ(FormatPhoneNumber("O"), "O");
+    // "Unknown" is the word for no number, not a seven-digit number.
+    EXPECT_EQ(FormatPhoneNumber("Unknown"), "Unknown");
+    EXPECT_EQ(FormatPhoneNumber("UNKNOWN"), "UNKNOWN");
 }
 
 TEST_F(CallerIdProcessingTest, TheAddressBookJoinsSharedNumbersAndLabelsTheirPlaces) {

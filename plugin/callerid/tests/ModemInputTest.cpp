@@ -206,6 +206,25 @@ TEST_F(ModemInputTest, TextWithoutALineEndIsDroppedPast2000Characters) {
     EXPECT_EQ(bed.Log().size(), 3u);
 }
 
+// Noise without line ends, read after read: five notes a minute, then the count of the rest
+// before the next minute's first.
+TEST_F(ModemInputTest, DroppedTextIsNotedAtABoundedRate) {
+    bed.state.settings.InsertModemCrLf = false;
+    for (int i = 0; i < 4631; ++i) Receive(std::string(4095, 'z'));
+    const std::string note = "dkvZephra|ProcessCommData discarded modem text without a line end: 4095 characters";
+    EXPECT_EQ(bed.Log(), (Strings{note, note, note, note, note + "; more within a minute are only counted"}));
+    bed.loop.advance(60s);
+    Receive(std::string(4095, 'z'));
+    const Strings log = bed.Log();
+    ASSERT_EQ(log.size(), 7u);
+    // Each read drops the text of the read before it: 4,630 drops in the first minute, five told.
+    EXPECT_EQ(log[5], "dkvZephra|4625 more discards of modem text without a line end were unlogged");
+    EXPECT_EQ(log[6], note);
+    // The lines after the noise are still read.
+    Receive("NAME = AFTER\r\nNMBR = 5551234\r\n");
+    EXPECT_EQ(Callers().back(), "555-1234 : AFTER");
+}
+
 TEST_F(ModemInputTest, TheEchoWindowStampsEveryLineAndKeepsItsLast5000Characters) {
     bed.state.settings.InsertModemCrLf = false;
     Receive("OK\r\nNAME = ANN\r\n");

@@ -16,6 +16,7 @@
 
 #include "callerid/frmOptions.h"
 #include "core/QueueTimer.h"
+#include "core/RefusalLog.h"
 #include "core/tests/PluginTestBed.h"
 #include "vb/Err.h"
 #include "windows/Registry.h"
@@ -235,11 +236,51 @@ TEST_F(UdpServerTest, AFullListNeverLocksOutAnAppliance) {
     hall.Name = "hall";
     bed.state.appliances.slots.push_back(hall);
     bed.host->ClearCalls();
+    bed.loop.advance(RefusalLog::kInterval);  // (refusals are told at most once in that time)
     Subscribe(other);
     EXPECT_EQ(Clients("1"), "127.0.0.2");
     EXPECT_EQ(Clients("1024"), "127.0.0.2");
     EXPECT_EQ(bed.Log(), (std::vector<std::string>{"dkvZephra ZephraServer Warning|CID client list is full; subscribe "
                                                    "request refused from 127.0.0.4"}));
+}
+
+// With the list full, one address sending subscribes as fast as it can: the first refusal is
+// told at once, the rest counted in one line ten seconds later, and the window's text stays
+// within its size however long it runs.
+TEST_F(UdpServerTest, RefusedSubscribesAreToldAtABoundedRateAndTheWindowKeepsItsNewestText) {
+    std::string text = "[Zephra\\Clients]\nClientMax=1024\n";
+    for (int k = 1; k <= kClientListCap; ++k)
+        text += std::to_string(k) + "=10.0." + std::to_string(k / 250) + "." + std::to_string(k % 250) + "\n";
+    std::ofstream(bed.app.path() / "registry.ini", std::ios::app) << text;
+    ASSERT_EQ(Clients("ClientMax"), "1024");
+    bed.state.Part<UdpServerState>().window = std::make_shared<frmOptions>(bed.state);
+    Client flood = ClientAt("127.0.99.9");
+    constexpr int kSent = 2000;
+    for (int i = 0; i < kSent; ++i) {
+        flood.Send(std::string(1, '\1'), serverPort);
+        if (i % 50 == 49) bed.loop.runUntil([] { return false; }, 20ms);
+    }
+    bed.loop.runUntil([] { return false; }, 500ms);
+    const std::string told =
+        "dkvZephra ZephraServer Warning|CID client list is full; subscribe request refused from "
+        "127.0.99.9";
+    EXPECT_EQ(bed.Log(), std::vector<std::string>{told});
+    // The refusals held back are told in one line with their count when the ten seconds end.
+    bed.loop.advance(RefusalLog::kInterval);
+    const std::vector<std::string> log = bed.Log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], told);
+    const std::string since = " refused since the last such line";
+    ASSERT_TRUE(log[1].starts_with(told + "; ") && log[1].ends_with(since)) << log[1];
+    const int counted = std::stoi(log[1].substr(told.size() + 2));
+    EXPECT_GT(counted, kSent / 2);
+    EXPECT_LT(counted, kSent);
+    // The window shows those two lines, and no more than its size of text when fed for long.
+    const std::string& shown = bed.state.Part<UdpServerState>().window->LogText;
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 2);
+    for (int i = 0; i < 2000; ++i) ServerLog(bed.state, std::string(100, 'x'), kLogInfo);
+    EXPECT_EQ(shown.size(), frmOptions::kLogKept);
+    EXPECT_EQ(shown.substr(shown.size() - 102), std::string(100, 'x') + "\r\n");
 }
 
 TEST_F(UdpServerTest, AClientMaxOutOfRangeIsClampedAndLoggedAndTheServerStarts) {

@@ -176,6 +176,26 @@ TEST(XapReceive, CallerIdFromTheNetworkUntilThePlugInSentItsOwn) {
     EXPECT_FALSE(bed.state.modem.NameDetected);
 }
 
+// A caller without a number is "Unknown", as the network said it, not cut into groups like a
+// number; a message without the caller block names no caller and announces nothing.
+TEST(XapReceive, ACallerWithoutANumberIsUnknownAndAMessageWithoutItsBlockIsNoCall) {
+    XapTestBed bed;
+    bed.state.settings.LogCID = true;
+    bed.state.settings.GenerateCIDEvent = true;
+    OnXapMessage(bed.state, Message("n", "CID.Incoming", "", {{"CID.Incoming", {"Name=Ann"}}}));
+    EXPECT_EQ(bed.PluginLog(), Strings{"dkvZephra|Unknown : Ann"});
+    OnXapMessage(bed.state, Message("n", "CID.Incoming", "", {{"CID.Incoming", {"Phone=unknown"}}}));
+    EXPECT_EQ(bed.PluginLog(), (Strings{"dkvZephra|Unknown : Ann", "dkvZephra|unknown : Unknown"}));
+
+    bed.host->ClearCalls();
+    bed.state.QueueTimerForm().Timer4.Enabled(false);
+    OnXapMessage(bed.state, Message("n", "CID.Incoming", "", {}));
+    OnXapMessage(bed.state, Message("n", "CID.Incoming", "", {{"Other.Block", {"Name=Bob", "Phone=5551234"}}}));
+    EXPECT_EQ(bed.PluginLog(), Strings{});
+    EXPECT_FALSE(bed.state.QueueTimerForm().Timer4.Enabled());
+    EXPECT_FALSE(bed.state.modem.NameDetected);
+}
+
 // Under the xAP host every caller is announced on xAP, except one that came in by xAP.
 TEST(XapReceive, ACallerFromTheNetworkIsNotAnnouncedAgainButAModemCallerIs) {
     XapTestBed bed;

@@ -78,11 +78,32 @@ TEST(XapSendQueue, ABurstLeavesOneAtOnceThenOnePer200MsAndTheTimerStops) {
     bed.loop.advance(1ms);
     EXPECT_EQ(bed.SentXap().back(), "t|c|s|d|sub|05");
 
-    // A full queue drops with a log line, and keeps what it holds.
-    for (std::size_t i = 0; i < kXapSendQueueLimit + 2; ++i) SendXapQueued(bed.state, message("x"));
+    // A full queue drops with a log line, and keeps what it holds; the drops after the first are
+    // counted and told in one line ten seconds later.
+    for (std::size_t i = 0; i < kXapSendQueueLimit + 3; ++i) SendXapQueued(bed.state, message(std::to_string(i)));
     EXPECT_EQ(bed.state.xap.XapSendQueue->size(), kXapSendQueueLimit);
+    EXPECT_EQ(bed.PluginLog(), (Strings{"dkvZephra|XapSendQueue full, message dropped: c sub"}));
+    bed.loop.advance(10s);
     EXPECT_EQ(bed.PluginLog(), (Strings{"dkvZephra|XapSendQueue full, message dropped: c sub",
-                                        "dkvZephra|XapSendQueue full, message dropped: c sub"}));
+                                        "dkvZephra|XapSendQueue full, message dropped: c sub; 2 refused since the "
+                                        "last such line"}));
+}
+
+// A message that waits already is not queued again: a storm of the same query leaves one answer
+// waiting, and a different message queued after the storm goes out next.
+TEST(XapSendQueue, AMessageAlreadyWaitingIsNotQueuedTwice) {
+    XapTestBed bed;
+    auto message = [](const std::string& data) { return xapQueuedMessage{"t", "c", "s", data, "sub", "04"}; };
+    SendXapQueued(bed.state, message("first"));
+    for (int i = 0; i < 50000; ++i) SendXapQueued(bed.state, message("same"));
+    SendXapQueued(bed.state, message("other"));
+    EXPECT_EQ(bed.state.xap.XapSendQueue->size(), 2u);
+    bed.loop.advance(400ms);
+    EXPECT_EQ(bed.SentXap(), (Strings{"t|c|s|first|sub|04", "t|c|s|same|sub|04", "t|c|s|other|sub|04"}));
+    // Once sent, the same message may wait again.
+    SendXapQueued(bed.state, message("same"));
+    EXPECT_EQ(bed.state.xap.XapSendQueue->size(), 1u);
+    EXPECT_TRUE(bed.PluginLog().empty());
 }
 
 TEST(XapBsc, Conversions) {
