@@ -1,0 +1,21 @@
+#pragma once
+// Files written whole or not at all: the new text goes into a new file beside the old one, which
+// replaces it in one rename only when every byte of it reached the disk.
+
+#include <string>
+#include <string_view>
+
+namespace files {
+
+// How far a failed write came: the new file was never made (a read-only or missing folder), or
+// it was made and could not be finished or put in place (a full disk, a failing disk).
+enum class WholeFileStep { kCreate, kFinish };
+
+// Writes `text` as the whole of the file at `path`: into a new file in the same folder (its write,
+// fsync and close checked), then renamed over the old one. A link at `path` is written through
+// (the file it names is replaced, the link kept); the old file's permissions are kept. On failure
+// the old file is left as it was, the new one is removed, and the answer is the system's error
+// number (`step`, when given, says how far it came); 0 when the file was written whole.
+int WriteWholeFile(const std::string& path, std::string_view text, WholeFileStep* step = nullptr);
+
+}  // namespace files
