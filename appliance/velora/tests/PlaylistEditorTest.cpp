@@ -2,9 +2,11 @@
 // paste of folders and entries), renaming and deleting playlists and their files, names that
 // are taken or hold refused characters, saving; and the active playlist's window.
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -62,6 +64,12 @@ protected:
             if (std::string(f->string) == name) return f;
         return nullptr;
     }
+    static size_t CountChildren(PtTreeItem_t* folder)
+    {
+        size_t n = 0;
+        for (PtTreeItem_t* e = folder ? folder->son : nullptr; e; e = e->brother) ++n;
+        return n;
+    }
     static std::vector<std::string> Texts(PtTreeItem_t* first)
     {
         std::vector<std::string> out;
@@ -78,8 +86,50 @@ protected:
         PtSetResource(t::Find("pl_name_field"), Pt_ARG_TEXT_STRING, text, 0);
         t::Click(t::Find("plPropertiesOk"));
     }
+    // Runs one case of this program as a process of its own on the same display, with
+    // `variable` ("NAME=value") set and the command `wrapper` (e.g. a mount namespace's) in
+    // front; its exit status, or -1 when it did not end within two minutes.
+    int RunCase(const std::string& testCase, const std::string& variable, std::vector<std::string> wrapper = {})
+    {
+        const std::string filter = "--gtest_filter=PlaylistEditor." + testCase;
+        const std::string name = variable.substr(0, variable.find('=') + 1);
+        std::vector<char*> env;
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, name.c_str(), name.size()) != 0) env.push_back(*e);
+        env.push_back(const_cast<char*>(variable.c_str()));
+        env.push_back(nullptr);
+        const std::string self = fs::read_symlink("/proc/self/exe").string();
+        wrapper.push_back(self);
+        wrapper.push_back(filter);
+        std::vector<char*> argv;
+        for (std::string& a : wrapper) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t child = -1;
+        if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), env.data()) != 0) return -1;
+        int status = -1;
+        for (int i = 0; i < 2400 && waitpid(child, &status, WNOHANG) != child; ++i) {
+            if (i == 2399) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     std::string dir;
 };
+
+std::string Qpl(const std::vector<QplEntry>& entries)
+{
+    std::string text;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string n = std::to_string(i);
+        text += "URL   " + n + "=" + entries[i].url + "\nMIME  " + n + "=" + entries[i].mime + "\nTITLE " + n + "=" +
+                entries[i].title + "\n";
+    }
+    return text;
+}
 
 TEST_F(PlaylistEditor, AnEmptyFolderShowsOnePlaylistAndWritesNothingUnchanged)
 {
@@ -388,26 +438,7 @@ TEST_F(PlaylistEditor, TwoWindowsSavingOnePlaylistKeepEachOthersEntries)
     ASSERT_EQ(Texts(Folder("Shared")->son).size(), 3u);
 
     // B: this program again, on the same display, with the same playlist folder.
-    const std::string filter = "--gtest_filter=PlaylistEditor.SecondWindowAddsAndSaves";
-    const std::string variable = "VELORA_SECOND_EDITOR=" + dir;
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "VELORA_SECOND_EDITOR=", 21) != 0) env.push_back(*e);
-    env.push_back(const_cast<char*>(variable.c_str()));
-    env.push_back(nullptr);
-    char self[] = "/proc/self/exe";
-    char* argv[] = {self, const_cast<char*>(filter.c_str()), nullptr};
-    pid_t second = -1;
-    ASSERT_EQ(posix_spawn(&second, "/proc/self/exe", nullptr, nullptr, argv, env.data()), 0);
-    int status = -1;
-    for (int i = 0; i < 2400 && waitpid(second, &status, WNOHANG) != second; ++i) {
-        if (i == 2399) {
-            kill(second, SIGKILL);
-            waitpid(second, &status, 0);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_EQ(RunCase("SecondWindowAddsAndSaves", "VELORA_SECOND_EDITOR=" + dir), 0);
     const std::string fromB = qpl({{"file:///music/a.mp3", mpeg},
                                    {"file:///music/b.mp3", mpeg},
                                    {"file:///music/track 40.mp3", ""},
@@ -437,6 +468,117 @@ TEST_F(PlaylistEditor, TwoWindowsSavingOnePlaylistKeepEachOthersEntries)
     PtDestroyWidget(t::Find("playlistEditorDlg"));
     t::RunUntilIdle();
     EXPECT_EQ(Read("Other.qpl"), otherFromB);
+}
+
+// The case below in a mount namespace of its own: the playlist folder is a 64 KiB disk that fills,
+// then is made read-only. Each Save clicked says in the window which list was not saved and why,
+// leaves its file byte for byte as it was and nothing beside it, and keeps the change to be saved;
+// once the disk takes it, the list is saved.
+TEST_F(PlaylistEditor, ASaveThatFailsIsSaidAndKeepsTheOldFile)
+{
+    std::vector<std::string> wrapper = {"unshare", "--mount", "--propagation", "private"};
+    if (getuid() != 0) wrapper.insert(wrapper.begin() + 1, "--map-root-user");
+    const int status = RunCase("OnAFullOrReadOnlyDisk", "VELORA_OWN_MOUNTS=" + dir, wrapper);
+    if (status == 77) GTEST_SKIP() << "no mount namespace of the test's own";
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(PlaylistEditor, OnAFullOrReadOnlyDisk)
+{
+    const char* given = std::getenv("VELORA_OWN_MOUNTS");
+    if (!given) GTEST_SKIP() << "run by ASaveThatFailsIsSaidAndKeepsTheOldFile";
+    fs::create_directories(dir);
+    if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") != 0) std::_Exit(77);
+    std::vector<QplEntry> songs;
+    for (int i = 0; i < 45; ++i)
+        songs.push_back({"file:///music/song number " + std::to_string(i + 1) + ".mp3", "audio/mpeg",
+                         "song number " + std::to_string(i + 1)});
+    const std::string old = Qpl(songs);
+    Write("Songs.qpl", old);
+    OnOpenPlaylistEditor(nullptr, nullptr, nullptr);
+    t::RunUntilIdle();
+    PtTreeExpand(Tree(), Folder("Songs"), nullptr);
+    PtTreeGoto(Tree(), Folder("Songs")->son);
+    t::AnswerFileSelection("/music/new song.mp3", Pt_FSDIALOG_BTN1);
+    t::RealClick(t::Find("playlistNewFileButton"));
+    if (!ErrorText().empty()) CloseError();
+    ASSERT_EQ(CountChildren(Folder("Songs")), 46u);
+    {
+        std::ofstream fill(dir + "fill.bin", std::ios::binary);
+        const std::string block(1024, 'f');
+        while (fill.write(block.data(), block.size())) {}
+    }
+    t::RealClick(t::Find("playlistSaveButton"));
+    EXPECT_EQ(ErrorText(), "Playlist file " + dir + "Songs.qpl could not be saved: No space left on device. "
+                           "The file is kept as it was");
+    CloseError();
+    EXPECT_EQ(Read("Songs.qpl"), old);
+    EXPECT_EQ(g_bFileToSave, 1);
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"Songs.qpl", "fill.bin"}));
+
+    fs::remove(dir + "fill.bin");
+    ASSERT_EQ(::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k"), 0) << strerror(errno);
+    t::RealClick(t::Find("playlistSaveButton"));
+    EXPECT_EQ(ErrorText(), "Playlist file " + dir + "Songs.qpl could not be saved: Read-only file system. "
+                           "The file is kept as it was");
+    CloseError();
+    EXPECT_EQ(Read("Songs.qpl"), old);
+
+    // Once the disk takes it, the change is saved.
+    ASSERT_EQ(::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT, "size=64k"), 0) << strerror(errno);
+    t::RealClick(t::Find("playlistSaveButton"));
+    EXPECT_EQ(ErrorText(), "");
+    songs.insert(songs.begin() + 1, QplEntry{"file:///music/new song.mp3", "", "new song.mp3"});
+    EXPECT_EQ(Read("Songs.qpl"), Qpl(songs));
+    EXPECT_EQ(g_bFileToSave, 0);
+    PtDestroyWidget(t::Find("playlistEditorDlg"));
+    t::RunUntilIdle();
+    ::umount2(dir.c_str(), MNT_DETACH);
+    if (::testing::Test::HasFailure()) std::_Exit(1);
+}
+
+// An entry the playlist file could not give back as it is ("^" ends a value, a backslash-n
+// becomes a line break, a line longer than 254 characters is cut) is refused by name when it is
+// added, and nothing is added; an entry that reads back the same is written and read back as it
+// was added.
+TEST_F(PlaylistEditor, AnEntryItsFileWouldChangeIsRefusedWhenAdded)
+{
+    Write("Mix.qpl", Qpl({{"file:///music/a.mp3", "audio/mpeg", "a"}}));
+    OnOpenPlaylistEditor(nullptr, nullptr, nullptr);
+    t::RunUntilIdle();
+    PtTreeExpand(Tree(), Folder("Mix"), nullptr);
+    const std::pair<std::string, std::string> refused[] = {
+        {"/music/AC^DC - Back.mp3", "it holds a '^', which ends a value in a playlist file"},
+        {"/music/new\\nsongs/a.mp3", "it holds a backslash before 'n', which a playlist file reads as a line break"},
+        {"/music/" + std::string(300, 'x') + ".mp3",
+         "its line would be longer than the 254 characters a playlist file line holds"},
+    };
+    for (const auto& [path, reason] : refused) {
+        PtTreeGoto(Tree(), Folder("Mix")->son);
+        t::AnswerFileSelection(path.c_str(), Pt_FSDIALOG_BTN1);
+        t::RealClick(t::Find("playlistNewFileButton"));
+        EXPECT_EQ(ErrorText(), "'file://" + path + "' cannot be kept in a playlist file: " + reason);
+        CloseError();
+        EXPECT_EQ(CountChildren(Folder("Mix")), 1u) << path;
+    }
+    const std::string fits = "/music/back\\slash " + std::string(200, 'y') + ".mp3";
+    PtTreeGoto(Tree(), Folder("Mix")->son);
+    t::AnswerFileSelection(fits.c_str(), Pt_FSDIALOG_BTN1);
+    t::RealClick(t::Find("playlistNewFileButton"));
+    if (!ErrorText().empty()) CloseError();
+    t::RealClick(t::Find("playlistSaveButton"));
+    EXPECT_EQ(ErrorText(), "");
+    FILE* in = fopen((dir + "Mix.qpl").c_str(), "r");
+    ASSERT_NE(in, nullptr);
+    bool whole = false;
+    const auto back = ReadQpl(in, &whole);
+    fclose(in);
+    EXPECT_TRUE(whole);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[1].url, "file://" + fits);
+    EXPECT_EQ(back[1].title, fits.substr(7));
 }
 
 // The Add URL dialog has a way out: Cancel closes it and adds nothing.

@@ -86,9 +86,7 @@ TEST(PlaylistFiles, WritesThreeLinesPerEntryAndLineBreaksSurviveRereading)
         {"file:///music/c.wav", "audio/x-wav", "Dos\r\nline\rbreaks"},
     };
     const std::string path = (s.dir / "List.qpl").string();
-    FILE* f = fopen(path.c_str(), "w");
-    WriteQpl(f, entries);
-    fclose(f);
+    ASSERT_EQ(WriteQplFile(path, entries), 0);
     EXPECT_EQ(Slurp(path),
               "URL   0=file:///music/a.mp3\nMIME  0=audio/mpeg\nTITLE 0=Two\\nlines\n"
               "URL   1=file:///music/b.wav\nMIME  1=audio/x-wav\nTITLE 1=\n"
@@ -98,6 +96,55 @@ TEST(PlaylistFiles, WritesThreeLinesPerEntryAndLineBreaksSurviveRereading)
     EXPECT_EQ(back[0].title, "Two\nlines");
     EXPECT_EQ(back[1].url, "file:///music/b.wav");
     EXPECT_EQ(back[2].title, "Dos\nline\nbreaks");
+}
+
+// Entries whose values the reader would change are refused by name before they are written:
+// "^" ends a value, a carriage return and a backslash before "n" come back as line feeds, a
+// line over 254 characters is cut, a tab in the URL would split the editor's entry text. What
+// the writer takes, it writes so that the reader gives back the same.
+TEST(PlaylistFiles, TheWriterTakesOnlyWhatTheReaderReadsBackTheSame)
+{
+    Scratch s;
+    const std::string url264 = "file:///music/" + std::string(246, 'u') + ".mp3";
+    ASSERT_EQ(url264.size(), 264u);
+    const std::pair<QplEntry, std::string> refused[] = {
+        {{"file:///music/AC^DC - Back.mp3", "audio/mpeg", "AC^DC - Back.mp3"}, "'^'"},
+        {{"file:///music/a.mp3", "audio/mpeg", "AC^DC"}, "'^'"},
+        {{"file:///music/new\\nsongs/a.mp3", "audio/mpeg", "a.mp3"}, "backslash before 'n'"},
+        {{"file:///music/a.mp3", "audio/mpeg", "one\rtwo"}, "carriage return"},
+        {{url264, "audio/mpeg", "long"}, "254 characters"},
+        {{"file:///music/a.mp3", "audio/mpeg", std::string(300, 't')}, "254 characters"},
+        {{"file:///music/a\tb.mp3", "audio/mpeg", "tab"}, "tab"},
+    };
+    for (const auto& [entry, reason] : refused) {
+        const char* problem = QplEntryProblem(entry, 0);
+        ASSERT_NE(problem, nullptr) << entry.url << " " << entry.title;
+        EXPECT_NE(std::string(problem).find(reason), std::string::npos) << problem;
+    }
+    // The longest value a line holds: 254 characters less "URL   ", the number and "=".
+    const QplEntry longest{std::string(254 - 8, 'u'), "audio/mpeg", std::string(254 - 8 - 2, 't') + "\n"};
+    EXPECT_EQ(QplEntryProblem(longest, 9), nullptr);
+    EXPECT_NE(QplEntryProblem(longest, 10), nullptr);  // one more digit in the number
+    const std::vector<QplEntry> taken = {
+        longest,
+        {"file:///music/back\\slash.mp3", "audio/mpeg", "Two\nlines and a \\"},
+        {"http://127.0.0.1:8000/a b?x=1&y=%5E", "", ""},
+    };
+    for (size_t i = 0; i < taken.size(); ++i) EXPECT_EQ(QplEntryProblem(taken[i], i), nullptr) << i;
+    const std::string path = (s.dir / "Back.qpl").string();
+    ASSERT_EQ(WriteQplFile(path, taken), 0);
+    bool whole = false;
+    FILE* in = fopen(path.c_str(), "r");
+    ASSERT_NE(in, nullptr);
+    const auto back = ReadQpl(in, &whole);
+    fclose(in);
+    EXPECT_TRUE(whole);
+    ASSERT_EQ(back.size(), taken.size());
+    for (size_t i = 0; i < taken.size(); ++i) {
+        EXPECT_EQ(back[i].url, taken[i].url);
+        EXPECT_EQ(back[i].mime, taken[i].mime);
+        EXPECT_EQ(back[i].title, taken[i].title);
+    }
 }
 
 TEST(PlaylistFiles, FolderComesFromTheEnvironmentOnceAndIsMadeOnDemand)

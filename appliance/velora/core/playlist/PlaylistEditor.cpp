@@ -63,8 +63,38 @@ constexpr const char* kMergedOnSave =
 constexpr const char* kNotReadWhole =
     "Playlist file %s was not read whole (lines not understood, or entries without a plug-in): it is kept as it is, "
     "and changes to it are not saved\n";
+constexpr const char* kEntryRefused = "%s cannot be kept in a playlist file: %s\n";
+constexpr const char* kNotSaved = "Playlist file %s could not be saved: %s. The file is kept as it was\n";
+constexpr const char* kEntryNotSaved = "Playlist file %s was not saved: %s cannot be kept in a playlist file: %s\n";
 
 PtWidget_t* Tree() { return g_editor ? ApGetWidgetPtr(g_editor, "playlist") : nullptr; }
+
+// One line of a report to the user, from a format with up to two texts.
+std::string Line(const char* format, const std::string& a, const std::string& b = "", const std::string& c = "")
+{
+    const int length = std::snprintf(nullptr, 0, format, a.c_str(), b.c_str(), c.c_str());
+    std::string text(static_cast<size_t>(std::max(length, 0)) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, a.c_str(), b.c_str(), c.c_str());
+    text.resize(text.size() - 1);
+    return text;
+}
+
+// Says the lines in the window (after what its error box already shows) and on standard error.
+void Tell(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) {
+        std::fputs(line.c_str(), stderr);
+        text += line;
+    }
+    if (text.empty()) return;
+    const char* shown = nullptr;
+    if (bErrorDlg)
+        if (PtWidget_t* label = ApWidget("errmsg")) PtGetResource(label, Pt_ARG_TEXT_STRING, &shown, 0);
+    if (shown && *shown) text = std::string(shown) + "\n" + text;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    popup_error(text.c_str());
+}
 
 bool IsFolder(const PtTreeItem_t* item) { return item && !item->father; }
 
@@ -212,10 +242,24 @@ void ArmPlay()
     if (PtWidget_t* play = W("pausePlayButton")) PtTimerArm(play, kPlayDelayMs);
 }
 
-// An entry placed after the current item, or into a new first folder when there is none.
+size_t CountOf(const PtTreeItem_t* folder)
+{
+    size_t count = 0;
+    for (const PtTreeItem_t* e = folder ? folder->son : nullptr; e; e = e->brother) ++count;
+    return count;
+}
+
+// An entry placed after the current item, or into a new first folder when there is none. An entry
+// its playlist file could not give back as it is is refused, and the user told why.
 void AddEntry(PtWidget_t* tree, const std::string& url, const std::string& title, const char* mime)
 {
     PtTreeItem_t* current = PtTreeGetCurrent(tree);
+    // The largest number the entry can get in its folder's file.
+    const size_t number = current ? CountOf(FolderOf(current)) : 0;
+    if (const char* problem = QplEntryProblem({url, mime ? mime : "", title}, number)) {
+        Tell({Line(kEntryRefused, "'" + url + "'", problem)});
+        return;
+    }
     PtTreeItem_t* entry = NewEntry(tree, url, title, mime);
     // Without a current item the entry goes to the end of the first playlist's folder when it
     // exists: a second folder of that name would overwrite its file when saved.
@@ -308,7 +352,7 @@ int LoadPlaylistFile(PtWidget_t* tree, PtTreeItem_t* folder, const char* name)
     if (!whole) {
         // What the editor shows is not all the file holds: writing it back would lose the rest.
         g_keptAsIs.insert(folder);
-        std::fprintf(stderr, kNotReadWhole, PathOf(name).c_str());
+        Tell({Line(kNotReadWhole, PathOf(name))});
     }
     return 1;
 }
@@ -357,12 +401,12 @@ void MergeFromDisk(PtWidget_t* tree, PtTreeItem_t* folder, const std::vector<Qpl
 
 std::vector<std::string> SavePlaylistsToFile(PtWidget_t* tree)
 {
-    std::vector<std::string> kept;
+    std::vector<std::string> said;
     const std::string& dir = GetPlaylistDirName();
-    if (dir.empty() || !tree) return kept;
+    if (dir.empty() || !tree) return said;
     MakePlaylistDir(dir);
     for (PtTreeItem_t* folder = PtTreeRootItem(tree); folder; folder = folder->brother) {
-        if (g_keptAsIs.count(folder)) kept.push_back(PathOf(folder->string));
+        if (g_keptAsIs.count(folder)) said.push_back(Line(kNotReadWhole, PathOf(folder->string)));
         if (g_notLoaded.count(folder) || g_keptAsIs.count(folder) || !g_changed.count(folder)) continue;
         const std::string path = PathOf(folder->string);
         // Another window may have saved the file since it was read here.
@@ -375,7 +419,7 @@ std::vector<std::string> SavePlaylistsToFile(PtWidget_t* tree)
             whole = false;
         }
         if (!whole) {
-            kept.push_back(path);
+            said.push_back(Line(kNotReadWhole, path));
             continue;
         }
         const std::vector<QplEntry>& asRead = g_asRead[folder];
@@ -383,17 +427,24 @@ std::vector<std::string> SavePlaylistsToFile(PtWidget_t* tree)
             MergeFromDisk(tree, folder, asRead, onDisk);
             std::fprintf(stderr, kMergedOnSave, path.c_str());
         }
-        FILE* out = fopen(path.c_str(), "w");
-        if (!out) continue;
         std::vector<QplEntry> entries;
         for (PtTreeItem_t* e = folder->son; e; e = e->brother) entries.push_back(EntryOf(e));
-        WriteQpl(out, entries);
-        fclose(out);
+        // The file holds only what reads back the same; a list that cannot stays as its file has it.
+        const char* problem = nullptr;
+        for (size_t i = 0; i < entries.size() && !problem; ++i)
+            if ((problem = QplEntryProblem(entries[i], i)))
+                said.push_back(Line(kEntryNotSaved, path, "'" + entries[i].url + "'", problem));
+        if (problem) continue;
+        if (const int failed = WriteQplFile(path, entries); failed != 0) {
+            said.push_back(Line(kNotSaved, path, std::strerror(failed)));
+            continue;
+        }
         g_asRead[folder] = entries;
         g_changed.erase(folder);
     }
-    g_bFileToSave = 0;
-    return kept;
+    // A list not written stays to be saved.
+    g_bFileToSave = g_changed.empty() ? 0 : 1;
+    return said;
 }
 
 void DeleteItem(PtWidget_t* tree, PtTreeItem_t* item)
@@ -451,7 +502,7 @@ int OnPlaylistWndDestroyed(PtWidget_t* widget, void*, PtCallbackInfo_t*)
 {
     PtWidget_t* tree = widget && PtWidgetIsClass(widget, PtTree) ? widget : Tree();
     if (tree) {
-        if (g_bFileToSave) SavePlaylistsToFile(tree);
+        if (g_bFileToSave) Tell(SavePlaylistsToFile(tree));
         for (PtTreeItem_t* f = PtTreeRootItem(tree); f; f = f->brother) FreeMime(f);
     }
     ReleaseClipboard();
@@ -539,14 +590,8 @@ int OnPlaylistEditActivate(PtWidget_t*, void*, PtCallbackInfo_t*)
 
 int OnPlaylistSaveButtonActivated(PtWidget_t*, void*, PtCallbackInfo_t*)
 {
-    // The user who saves is told which playlists were not written, not only the log at load.
-    std::string text;
-    for (const std::string& path : SavePlaylistsToFile(Tree())) {
-        char line[1200];
-        std::snprintf(line, sizeof line, kNotReadWhole, path.c_str());
-        text += line;
-    }
-    if (!text.empty()) popup_error(text.c_str());
+    // The user who saves is told which playlists were not written, and why.
+    Tell(SavePlaylistsToFile(Tree()));
     return Pt_CONTINUE;
 }
 

@@ -8,11 +8,18 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "files/WholeFile.h"
+
 namespace velora {
 
 namespace {
 
 constexpr int kLineSize = 255;  // lines of up to 254 characters
+constexpr const char* kHoldsCaret = "it holds a '^', which ends a value in a playlist file";
+constexpr const char* kHoldsReturn = "it holds a carriage return, which a playlist file reads as a line break";
+constexpr const char* kHoldsBackslashN = "it holds a backslash before 'n', which a playlist file reads as a line break";
+constexpr const char* kTooLong = "its line would be longer than the 254 characters a playlist file line holds";
+constexpr const char* kUrlHoldsTab = "its URL holds a tab";
 
 std::string& KeptDir()
 {
@@ -143,15 +150,37 @@ std::vector<QplEntry> ReadQpl(FILE* in, bool* whole)
     return entries;
 }
 
-void WriteQpl(FILE* out, const std::vector<QplEntry>& entries)
+std::string QplText(const std::vector<QplEntry>& entries)
 {
-    int n = 0;
+    std::string text;
+    size_t n = 0;
     for (const QplEntry& e : entries) {
-        fprintf(out, "URL   %d=%s\n", n, Escape(e.url).c_str());
-        fprintf(out, "MIME  %d=%s\n", n, Escape(e.mime).c_str());
-        fprintf(out, "TITLE %d=%s\n", n, Escape(e.title).c_str());
-        ++n;
+        const std::string number = std::to_string(n++);
+        text += "URL   " + number + "=" + Escape(e.url) + "\n";
+        text += "MIME  " + number + "=" + Escape(e.mime) + "\n";
+        text += "TITLE " + number + "=" + Escape(e.title) + "\n";
     }
+    return text;
+}
+
+const char* QplEntryProblem(const QplEntry& entry, size_t number)
+{
+    // The key and the number before the value: "URL   " and "=" around the entry's number.
+    const size_t lead = 7 + std::to_string(number).size();
+    for (const std::string* value : {&entry.url, &entry.mime, &entry.title}) {
+        if (value->find('^') != std::string::npos) return kHoldsCaret;
+        if (value->find('\r') != std::string::npos) return kHoldsReturn;
+        if (value->find("\\n") != std::string::npos) return kHoldsBackslashN;
+        if (lead + Escape(*value).size() > kLineSize - 1) return kTooLong;
+    }
+    // The editor keeps an entry as its URL, a tab and its title.
+    if (entry.url.find('\t') != std::string::npos) return kUrlHoldsTab;
+    return nullptr;
+}
+
+int WriteQplFile(const std::string& path, const std::vector<QplEntry>& entries)
+{
+    return files::WriteWholeFile(path, QplText(entries));
 }
 
 bool IsPlaylistNameChar(unsigned char c)
