@@ -52,10 +52,10 @@ int WriteAll(int fd, std::string_view text)
 
 }  // namespace
 
-int WriteWholeFile(const std::string& path, std::string_view text, WholeFileStep* step)
+int WriteWholeFile(const std::string& path, std::string_view text, WholeFileStep* step, LinkAtPath link)
 {
     if (step) *step = WholeFileStep::kCreate;
-    const std::string target = FinalTarget(path);
+    const std::string target = link == LinkAtPath::kWriteThrough ? FinalTarget(path) : path;
     std::string temporary = NewFileTemplate(target);
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return errno;
@@ -63,7 +63,7 @@ int WriteWholeFile(const std::string& path, std::string_view text, WholeFileStep
     // The old file's permissions, else those a new file is given (0666 less the creation mask).
     struct stat old {};
     mode_t mode = 0;
-    if (::stat(target.c_str(), &old) == 0) {
+    if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         mode = old.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);

@@ -1,8 +1,6 @@
 // Files written whole: the text read back, a link written through, the old file's permissions
 // kept; a full disk and a read-only folder leave the old file byte for byte and nothing beside it.
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "OwnMounts.h"
 #include "files/WholeFile.h"
 
 namespace {
@@ -39,22 +38,6 @@ std::set<std::string> Names(const fs::path& folder)
     return names;
 }
 
-// This process with mounts of its own (the test runs single-threaded); false where the system
-// allows none.
-bool OwnMounts()
-{
-    static const bool own = [] {
-        const uid_t uid = ::getuid();
-        if (::unshare(CLONE_NEWNS) != 0) {
-            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
-            std::ofstream("/proc/self/setgroups") << "deny";
-            std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
-        }
-        return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    }();
-    return own;
-}
-
 class WholeFile : public ::testing::Test {
 protected:
     void SetUp() override
@@ -65,7 +48,6 @@ protected:
     }
     void TearDown() override
     {
-        ::umount2(folder.c_str(), MNT_DETACH);
         fs::remove_all(folder);
     }
     fs::path folder;
@@ -100,20 +82,27 @@ TEST_F(WholeFile, WritesThroughALink)
     EXPECT_EQ(Names(folder / "real"), (std::set<std::string>{"prefs"}));
 }
 
+// Where a link must never be followed, the link itself is replaced and its file left alone.
+TEST_F(WholeFile, ReplacesALinkWhereItMustNotBeFollowed)
+{
+    std::ofstream(folder / "victim") << "precious\n";
+    fs::create_symlink(folder / "victim", folder / "list.m3u");
+    ASSERT_EQ(WriteWholeFile(folder / "list.m3u", "new\n", nullptr, files::LinkAtPath::kReplace), 0);
+    EXPECT_FALSE(fs::is_symlink(folder / "list.m3u"));
+    EXPECT_EQ(ReadFile(folder / "list.m3u"), "new\n");
+    EXPECT_EQ(ReadFile(folder / "victim"), "precious\n");
+}
+
 // A 64 KiB disk that has room for the old file but not the new one: the old file stays whole,
 // the reason is the disk's, and no new file is left beside it.
 TEST_F(WholeFile, AFullDiskKeepsTheOldFile)
 {
-    if (!OwnMounts()) GTEST_SKIP() << "no mount namespace of the test's own";
-    ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+    const testkit::SmallDisk disk(folder);
+    if (!disk.mounted()) GTEST_SKIP() << "no mount namespace of the test's own";
     const fs::path file = folder / "list.qpl";
     const std::string old(4061, 'o');
     ASSERT_EQ(WriteWholeFile(file, old), 0);
-    {
-        std::ofstream fill(folder / "fill.bin", std::ios::binary);
-        const std::string block(1024, 'f');
-        while (fill.write(block.data(), block.size())) {}
-    }
+    disk.Fill();
     WholeFileStep step = WholeFileStep::kCreate;
     EXPECT_EQ(WriteWholeFile(file, std::string(20000, 'n'), &step), ENOSPC);
     EXPECT_EQ(step, WholeFileStep::kFinish);
@@ -123,12 +112,11 @@ TEST_F(WholeFile, AFullDiskKeepsTheOldFile)
 
 TEST_F(WholeFile, AReadOnlyFolderKeepsTheOldFile)
 {
-    if (!OwnMounts()) GTEST_SKIP() << "no mount namespace of the test's own";
+    const testkit::SmallDisk disk(folder);
+    if (!disk.mounted()) GTEST_SKIP() << "no mount namespace of the test's own";
     const fs::path file = folder / "list.qpl";
     ASSERT_EQ(WriteWholeFile(file, "old\n"), 0);
-    ASSERT_EQ(::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
-    ASSERT_EQ(::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0)
-        << std::strerror(errno);
+    ASSERT_TRUE(disk.MakeReadOnly(true)) << std::strerror(errno);
     WholeFileStep step = WholeFileStep::kFinish;
     EXPECT_EQ(WriteWholeFile(file, "new\n", &step), EROFS);
     EXPECT_EQ(step, WholeFileStep::kCreate);
