@@ -58,8 +58,25 @@ std::set<PtTreeItem_t*> g_keptAsIs;   // folders whose file was not read whole: 
 std::set<PtTreeItem_t*> g_changed;
 // Each read folder's entries as its file held them when read or last saved here.
 std::map<PtTreeItem_t*, std::vector<QplEntry>> g_asRead;
+// The file each read folder was read from or last saved to, as the system tells files apart: a
+// playlist another window renamed is still the same file.
+struct FileId {
+    dev_t device;
+    ino_t inode;
+};
+std::map<PtTreeItem_t*, FileId> g_fileOf;
 constexpr const char* kMergedOnSave =
     "Playlist file %s was changed by another window since it was read: its changes are kept beside these\n";
+constexpr const char* kTakenIn =
+    "Playlist file %s was changed by another window since it was read: this window now shows its changes\n";
+constexpr const char* kClash =
+    "Playlist file %s was changed by another window since it was read, and both moved the same entries: nothing "
+    "was written, and this window keeps its own order. Save again to replace the other window's changes with it\n";
+constexpr const char* kRenamedElsewhere = "Playlist %s was renamed to %s in another window: this window follows it\n";
+constexpr const char* kDeletedElsewhere =
+    "Playlist file %s was deleted in another window: this window no longer shows it\n";
+constexpr const char* kDeletedChanged =
+    "Playlist file %s was deleted in another window: this window's list was not saved. Save again to keep it\n";
 constexpr const char* kNotReadWhole =
     "Playlist file %s was not read whole (lines not understood, or entries without a plug-in): it is kept as it is, "
     "and changes to it are not saved\n";
@@ -69,7 +86,7 @@ constexpr const char* kEntryNotSaved = "Playlist file %s was not saved: %s canno
 
 PtWidget_t* Tree() { return g_editor ? ApGetWidgetPtr(g_editor, "playlist") : nullptr; }
 
-// One line of a report to the user, from a format with up to two texts.
+// One line of a report to the user, from a format with up to three texts.
 std::string Line(const char* format, const std::string& a, const std::string& b = "", const std::string& c = "")
 {
     const int length = std::snprintf(nullptr, 0, format, a.c_str(), b.c_str(), c.c_str());
@@ -162,6 +179,20 @@ void Insert(PtWidget_t* tree, PtTreeItem_t* item, PtTreeItem_t* after, PtTreeIte
 {
     if (after) PtTreeAddAfter(tree, item, after);
     else PtTreeAddFirst(tree, item, folder);
+}
+
+// Takes the item (a folder with its entries, or one entry) out of the tree and out of the
+// editor's records, leaving every file as it is.
+void RemoveItem(PtWidget_t* tree, PtTreeItem_t* item)
+{
+    g_notLoaded.erase(item);
+    g_keptAsIs.erase(item);
+    g_changed.erase(item);
+    g_asRead.erase(item);
+    g_fileOf.erase(item);
+    PtTreeRemoveItem(tree, item);
+    FreeMime(item);
+    PtTreeFreeItems(item);
 }
 
 void EnsureLoaded(PtWidget_t* tree, PtTreeItem_t* folder)
@@ -330,6 +361,8 @@ int LoadPlaylistFile(PtWidget_t* tree, PtTreeItem_t* folder, const char* name)
     if (!in) return 0;
     bool whole = true;
     const std::vector<QplEntry> entries = ReadQpl(in, &whole);
+    struct stat st {};
+    if (fstat(fileno(in), &st) == 0) g_fileOf[folder] = {st.st_dev, st.st_ino};
     fclose(in);
     g_asRead[folder] = entries;
     PtTreeItem_t* last = nullptr;
@@ -359,42 +392,217 @@ int LoadPlaylistFile(PtWidget_t* tree, PtTreeItem_t* folder, const char* name)
 
 namespace {
 
-// Brings into the folder what another window saved since this editor read its file: the
-// entries it added, each after the entry it follows there, and without the entries it removed.
-void MergeFromDisk(PtWidget_t* tree, PtTreeItem_t* folder, const std::vector<QplEntry>& asRead,
-                   const std::vector<QplEntry>& onDisk)
+// What a playlist's file holds now.
+struct OnDisk {
+    enum { kMissing, kNotWhole, kRead } state = kMissing;
+    std::vector<QplEntry> entries;
+    FileId id{};
+};
+
+OnDisk ReadOnDisk(const std::string& path)
 {
-    std::vector<bool> added(onDisk.size(), true), kept(asRead.size(), false);
-    for (size_t i = 0; i < onDisk.size(); ++i)
-        for (size_t j = 0; j < asRead.size(); ++j)
-            if (!kept[j] && SameEntry(onDisk[i], asRead[j])) {
-                kept[j] = true;
-                added[i] = false;
-                break;
-            }
-    for (size_t j = 0; j < asRead.size(); ++j) {
-        if (kept[j]) continue;
-        for (PtTreeItem_t* e = folder->son; e; e = e->brother) {
-            if (!SameEntry(EntryOf(e), asRead[j])) continue;
-            if (PtTreeGetCurrent(tree) == e) PtTreeGoto(tree, e->brother ? e->brother : folder);
-            DeleteItem(tree, e);
+    OnDisk disk;
+    FILE* in = OpenRegularFile(path.c_str());
+    if (!in) {
+        if (errno != ENOENT) disk.state = OnDisk::kNotWhole;
+        return disk;
+    }
+    bool whole = true;
+    disk.entries = ReadQpl(in, &whole);
+    struct stat st {};
+    if (fstat(fileno(in), &st) == 0) disk.id = {st.st_dev, st.st_ino};
+    fclose(in);
+    disk.state = whole ? OnDisk::kRead : OnDisk::kNotWhole;
+    return disk;
+}
+
+bool ShownAsFolder(PtWidget_t* tree, const std::string& name)
+{
+    for (PtTreeItem_t* f = PtTreeRootItem(tree); f; f = f->brother)
+        if (f->string && name == f->string) return true;
+    return false;
+}
+
+// The name another window gave the folder's file, when it renamed it: a playlist file this
+// window does not show that is the same file, or one that holds what the folder's file held.
+std::string RenamedTo(PtWidget_t* tree, PtTreeItem_t* folder)
+{
+    const std::string& dirName = GetPlaylistDirName();
+    DIR* dir = opendir(dirName.c_str());
+    if (!dir) return "";
+    const auto known = g_fileOf.find(folder);
+    std::string byContent, found;
+    while (dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        const size_t dot = name.rfind('.');
+        if (dot == std::string::npos || name.compare(dot, std::string::npos, kExtension) != 0) continue;
+        const std::string shown = name.substr(0, dot);
+        if (ShownAsFolder(tree, shown)) continue;
+        const OnDisk disk = ReadOnDisk(dirName + name);
+        if (disk.state != OnDisk::kRead) continue;
+        if (known != g_fileOf.end() && disk.id.device == known->second.device && disk.id.inode == known->second.inode) {
+            found = shown;
             break;
         }
+        if (byContent.empty() && SameEntries(disk.entries, g_asRead[folder])) byContent = shown;
     }
-    PtTreeItem_t* anchor = nullptr;
-    for (size_t i = 0; i < onDisk.size(); ++i) {
-        if (added[i]) {
-            PtTreeItem_t* entry = NewEntry(tree, onDisk[i].url, onDisk[i].title, onDisk[i].mime.c_str());
-            Insert(tree, entry, anchor, folder);
-            anchor = entry;
+    closedir(dir);
+    return found.empty() ? byContent : found;
+}
+
+std::vector<PtTreeItem_t*> EntriesOf(PtTreeItem_t* folder)
+{
+    std::vector<PtTreeItem_t*> entries;
+    for (PtTreeItem_t* e = folder->son; e; e = e->brother) entries.push_back(e);
+    return entries;
+}
+
+// The positions of a longest run of increasing numbers in `sequence` (kept in place when the
+// folder is brought to a merged order, so that only the entries that moved are touched).
+std::vector<bool> LongestIncreasing(const std::vector<size_t>& sequence)
+{
+    std::vector<size_t> tails, tailAt, before(sequence.size(), static_cast<size_t>(-1));
+    for (size_t i = 0; i < sequence.size(); ++i) {
+        const auto it = std::lower_bound(tails.begin(), tails.end(), sequence[i],
+                                         [&](size_t at, size_t value) { return sequence[at] < value; });
+        const size_t length = static_cast<size_t>(it - tails.begin());
+        if (length > 0) before[i] = tails[length - 1];
+        if (it == tails.end()) tails.push_back(i);
+        else *it = i;
+    }
+    std::vector<bool> kept(sequence.size(), false);
+    for (size_t i = tails.empty() ? static_cast<size_t>(-1) : tails.back(); i != static_cast<size_t>(-1); i = before[i])
+        kept[i] = true;
+    return kept;
+}
+
+// Brings the folder's entries (`shown`, this window's) to the merged list: entries of this window
+// that stay in their order are left where they are, the others moved, the file's added, the rest
+// removed. The current item stays current while it is in the list.
+void ApplyMerge(PtWidget_t* tree, PtTreeItem_t* folder, const std::vector<PtTreeItem_t*>& shown,
+                const std::vector<QplEntry>& theirs, const std::vector<QplMerged>& merged)
+{
+    std::vector<size_t> mineOrder;
+    for (const QplMerged& m : merged)
+        if (m.fromMine) mineOrder.push_back(m.index);
+    const std::vector<bool> stays = LongestIncreasing(mineOrder);
+    std::vector<bool> used(shown.size(), false), still(shown.size(), false);
+    for (size_t k = 0; k < mineOrder.size(); ++k) {
+        used[mineOrder[k]] = true;
+        still[mineOrder[k]] = stays[k];
+    }
+    PtTreeItem_t* current = PtTreeGetCurrent(tree);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (still[i]) continue;
+        PtTreeRemoveItem(tree, shown[i]);
+        if (used[i]) continue;
+        if (current == shown[i]) current = folder;
+        FreeMime(shown[i]);
+        PtTreeFreeItems(shown[i]);
+    }
+    PtTreeItem_t* after = nullptr;
+    for (const QplMerged& m : merged) {
+        PtTreeItem_t* entry = nullptr;
+        if (m.fromMine && still[m.index]) {
+            after = shown[m.index];
             continue;
         }
-        for (PtTreeItem_t* e = anchor ? anchor->brother : folder->son; e; e = e->brother)
-            if (SameEntry(EntryOf(e), onDisk[i])) {
-                anchor = e;
-                break;
-            }
+        if (m.fromMine) entry = shown[m.index];
+        else entry = NewEntry(tree, theirs[m.index].url, theirs[m.index].title, theirs[m.index].mime.c_str());
+        Insert(tree, entry, after, folder);
+        after = entry;
     }
+    if (current && PtTreeGetCurrent(tree) != current) PtTreeGoto(tree, current);
+}
+
+// The folder shows what its file holds now (this window changed nothing in it since).
+void TakeIn(PtWidget_t* tree, PtTreeItem_t* folder, const std::vector<QplEntry>& theirs)
+{
+    const std::vector<PtTreeItem_t*> shown = EntriesOf(folder);
+    std::vector<QplEntry> mine;
+    for (PtTreeItem_t* e : shown) mine.push_back(EntryOf(e));
+    std::vector<QplMerged> merged;
+    MergeQpl(mine, mine, theirs, merged);
+    ApplyMerge(tree, folder, shown, theirs, merged);
+}
+
+// Saves one folder's list; `said` gains what the user is told. The folder may be renamed (it
+// follows its file) or removed (its file was deleted elsewhere and it held no change here).
+void SaveFolder(PtWidget_t* tree, PtTreeItem_t* folder, std::vector<std::string>& said)
+{
+    std::string path = PathOf(folder->string);
+    OnDisk disk = ReadOnDisk(path);
+    if (disk.state == OnDisk::kMissing && g_fileOf.count(folder)) {
+        // The file was there when read: another window renamed or deleted it since.
+        const std::string renamed = RenamedTo(tree, folder);
+        if (!renamed.empty()) {
+            said.push_back(Line(kRenamedElsewhere, folder->string, renamed));
+            PtTreeModifyItemString(tree, folder, renamed.c_str());
+            path = PathOf(folder->string);
+            disk = ReadOnDisk(path);
+        } else if (!g_changed.count(folder)) {
+            said.push_back(Line(kDeletedElsewhere, path));
+            if (PtTreeGetCurrent(tree) && FolderOf(PtTreeGetCurrent(tree)) == folder)
+                PtTreeGoto(tree, folder->brother ? folder->brother : PtTreeRootItem(tree));
+            RemoveItem(tree, folder);
+            return;
+        } else {
+            // Saved again, the list is written as a new file of its own.
+            said.push_back(Line(kDeletedChanged, path));
+            g_fileOf.erase(folder);
+            g_asRead[folder].clear();
+            return;
+        }
+    }
+    if (disk.state == OnDisk::kNotWhole) {
+        said.push_back(Line(kNotReadWhole, path));
+        return;
+    }
+    const std::vector<QplEntry>& asRead = g_asRead[folder];
+    const bool changedThere = !SameEntries(disk.entries, asRead);
+    if (!g_changed.count(folder)) {
+        if (changedThere) {
+            TakeIn(tree, folder, disk.entries);
+            said.push_back(Line(kTakenIn, path));
+            g_asRead[folder] = disk.entries;
+            g_fileOf[folder] = disk.id;
+        }
+        return;
+    }
+    if (changedThere) {
+        const std::vector<PtTreeItem_t*> shown = EntriesOf(folder);
+        std::vector<QplEntry> mine;
+        for (PtTreeItem_t* e : shown) mine.push_back(EntryOf(e));
+        std::vector<QplMerged> merged;
+        if (!MergeQpl(asRead, mine, disk.entries, merged)) {
+            // Saved again, this window's list replaces the file's.
+            said.push_back(Line(kClash, path));
+            g_asRead[folder] = disk.entries;
+            g_fileOf[folder] = disk.id;
+            return;
+        }
+        ApplyMerge(tree, folder, shown, disk.entries, merged);
+        // From here on the file's list is the one this window's changes are made to.
+        g_asRead[folder] = disk.entries;
+        if (disk.state == OnDisk::kRead) g_fileOf[folder] = disk.id;
+    }
+    std::vector<QplEntry> entries;
+    for (PtTreeItem_t* e = folder->son; e; e = e->brother) entries.push_back(EntryOf(e));
+    // The file holds only what reads back the same; a list that cannot stays as its file has it.
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (const char* problem = QplEntryProblem(entries[i], i)) {
+            said.push_back(Line(kEntryNotSaved, path, "'" + entries[i].url + "'", problem));
+            return;
+        }
+    if (const int failed = WriteQplFile(path, entries); failed != 0) {
+        said.push_back(Line(kNotSaved, path, std::strerror(failed)));
+        return;
+    }
+    if (changedThere) said.push_back(Line(kMergedOnSave, path));
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) g_fileOf[folder] = {st.st_dev, st.st_ino};
+    g_asRead[folder] = entries;
+    g_changed.erase(folder);
 }
 
 }  // namespace
@@ -405,42 +613,13 @@ std::vector<std::string> SavePlaylistsToFile(PtWidget_t* tree)
     const std::string& dir = GetPlaylistDirName();
     if (dir.empty() || !tree) return said;
     MakePlaylistDir(dir);
-    for (PtTreeItem_t* folder = PtTreeRootItem(tree); folder; folder = folder->brother) {
+    for (PtTreeItem_t* folder = PtTreeRootItem(tree); folder;) {
+        PtTreeItem_t* next = folder->brother;
         if (g_keptAsIs.count(folder)) said.push_back(Line(kNotReadWhole, PathOf(folder->string)));
-        if (g_notLoaded.count(folder) || g_keptAsIs.count(folder) || !g_changed.count(folder)) continue;
-        const std::string path = PathOf(folder->string);
-        // Another window may have saved the file since it was read here.
-        bool whole = true;
-        std::vector<QplEntry> onDisk;
-        if (FILE* in = OpenRegularFile(path.c_str())) {
-            onDisk = ReadQpl(in, &whole);
-            fclose(in);
-        } else if (errno != ENOENT) {
-            whole = false;
-        }
-        if (!whole) {
-            said.push_back(Line(kNotReadWhole, path));
-            continue;
-        }
-        const std::vector<QplEntry>& asRead = g_asRead[folder];
-        if (!SameEntries(onDisk, asRead)) {
-            MergeFromDisk(tree, folder, asRead, onDisk);
-            std::fprintf(stderr, kMergedOnSave, path.c_str());
-        }
-        std::vector<QplEntry> entries;
-        for (PtTreeItem_t* e = folder->son; e; e = e->brother) entries.push_back(EntryOf(e));
-        // The file holds only what reads back the same; a list that cannot stays as its file has it.
-        const char* problem = nullptr;
-        for (size_t i = 0; i < entries.size() && !problem; ++i)
-            if ((problem = QplEntryProblem(entries[i], i)))
-                said.push_back(Line(kEntryNotSaved, path, "'" + entries[i].url + "'", problem));
-        if (problem) continue;
-        if (const int failed = WriteQplFile(path, entries); failed != 0) {
-            said.push_back(Line(kNotSaved, path, std::strerror(failed)));
-            continue;
-        }
-        g_asRead[folder] = entries;
-        g_changed.erase(folder);
+        // A folder never opened keeps its file as it is; one never saved and unchanged has none.
+        const bool known = g_changed.count(folder) || g_fileOf.count(folder);
+        if (!g_notLoaded.count(folder) && !g_keptAsIs.count(folder) && known) SaveFolder(tree, folder, said);
+        folder = next;
     }
     // A list not written stays to be saved.
     g_bFileToSave = g_changed.empty() ? 0 : 1;
@@ -450,13 +629,7 @@ std::vector<std::string> SavePlaylistsToFile(PtWidget_t* tree)
 void DeleteItem(PtWidget_t* tree, PtTreeItem_t* item)
 {
     if (IsFolder(item)) unlink(PathOf(item->string).c_str());
-    g_notLoaded.erase(item);
-    g_keptAsIs.erase(item);
-    g_changed.erase(item);
-    g_asRead.erase(item);
-    PtTreeRemoveItem(tree, item);
-    FreeMime(item);
-    PtTreeFreeItems(item);
+    RemoveItem(tree, item);
 }
 
 // ---- The editor's window ----
@@ -510,6 +683,7 @@ int OnPlaylistWndDestroyed(PtWidget_t* widget, void*, PtCallbackInfo_t*)
     g_keptAsIs.clear();
     g_changed.clear();
     g_asRead.clear();
+    g_fileOf.clear();
     g_bPlaylistRealized = 0;
     g_editor = nullptr;
     return Pt_CONTINUE;

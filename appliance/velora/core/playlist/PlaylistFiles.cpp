@@ -8,6 +8,8 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include <unordered_map>
+
 #include "files/WholeFile.h"
 
 namespace velora {
@@ -181,6 +183,112 @@ const char* QplEntryProblem(const QplEntry& entry, size_t number)
 int WriteQplFile(const std::string& path, const std::vector<QplEntry>& entries)
 {
     return files::WriteWholeFile(path, QplText(entries));
+}
+
+namespace {
+
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+// Each entry's name for the merge: its three values and which time they occur in its list.
+std::vector<std::string> MergeKeys(const std::vector<QplEntry>& list)
+{
+    std::unordered_map<std::string, size_t> seen;
+    std::vector<std::string> keys;
+    keys.reserve(list.size());
+    for (const QplEntry& e : list) {
+        std::string key = std::to_string(e.url.size()) + ":" + e.url + std::to_string(e.mime.size()) + ":" + e.mime + e.title;
+        key += "#" + std::to_string(seen[key]++);
+        keys.push_back(std::move(key));
+    }
+    return keys;
+}
+
+// Each entry's place in the list as read; kNone for an entry the list as read did not hold.
+std::vector<size_t> PlacesInRead(const std::unordered_map<std::string, size_t>& read,
+                                 const std::vector<QplEntry>& list)
+{
+    std::vector<size_t> places;
+    places.reserve(list.size());
+    for (const std::string& key : MergeKeys(list)) {
+        const auto found = read.find(key);
+        places.push_back(found == read.end() ? kNone : found->second);
+    }
+    return places;
+}
+
+// Whether the list holds the entries it kept in another order than the list as read.
+bool Reordered(const std::vector<size_t>& places)
+{
+    size_t last = kNone;
+    for (size_t p : places) {
+        if (p == kNone) continue;
+        if (last != kNone && p < last) return true;
+        last = p;
+    }
+    return false;
+}
+
+// The entries (as places in the list as read) the list keeps that `other` keeps too, in its order.
+std::vector<size_t> KeptByBoth(const std::vector<size_t>& places, const std::vector<bool>& inOther)
+{
+    std::vector<size_t> both;
+    for (size_t p : places)
+        if (p != kNone && inOther[p]) both.push_back(p);
+    return both;
+}
+
+}  // namespace
+
+bool MergeQpl(const std::vector<QplEntry>& asRead, const std::vector<QplEntry>& mine,
+              const std::vector<QplEntry>& theirs, std::vector<QplMerged>& merged)
+{
+    merged.clear();
+    std::unordered_map<std::string, size_t> read;
+    const std::vector<std::string> readKeys = MergeKeys(asRead);
+    for (size_t i = 0; i < readKeys.size(); ++i) read.emplace(readKeys[i], i);
+    const std::vector<size_t> minePlaces = PlacesInRead(read, mine), theirPlaces = PlacesInRead(read, theirs);
+    std::vector<bool> inMine(asRead.size(), false), inTheirs(asRead.size(), false);
+    std::vector<size_t> mineIndex(asRead.size(), kNone);
+    for (size_t i = 0; i < mine.size(); ++i)
+        if (minePlaces[i] != kNone) {
+            inMine[minePlaces[i]] = true;
+            mineIndex[minePlaces[i]] = i;
+        }
+    for (size_t p : theirPlaces)
+        if (p != kNone) inTheirs[p] = true;
+    const bool mineMoved = Reordered(minePlaces), theirsMoved = Reordered(theirPlaces);
+    if (mineMoved && theirsMoved && KeptByBoth(minePlaces, inTheirs) != KeptByBoth(theirPlaces, inMine)) return false;
+    // The side whose order is kept ("leading"), and the other, whose additions follow their entries.
+    const bool mineLeads = mineMoved && !theirsMoved;
+    const std::vector<size_t>& leadPlaces = mineLeads ? minePlaces : theirPlaces;
+    const std::vector<size_t>& otherPlaces = mineLeads ? theirPlaces : minePlaces;
+    const std::vector<bool>& inLead = mineLeads ? inMine : inTheirs;
+    const std::vector<bool>& inOther = mineLeads ? inTheirs : inMine;
+    // The other side's additions, by the entry (kept by both) they follow; the last slot: first.
+    std::vector<std::vector<size_t>> added(asRead.size() + 1);
+    size_t anchor = asRead.size();
+    for (size_t i = 0; i < otherPlaces.size(); ++i) {
+        const size_t p = otherPlaces[i];
+        if (p == kNone) added[anchor].push_back(i);
+        else if (inLead[p]) anchor = p;
+    }
+    auto emitAdded = [&](size_t after) {
+        for (size_t i : added[after]) merged.push_back({!mineLeads, i});
+    };
+    anchor = asRead.size();
+    for (size_t i = 0; i < leadPlaces.size(); ++i) {
+        const size_t p = leadPlaces[i];
+        if (p == kNone) {
+            merged.push_back({mineLeads, i});
+            continue;
+        }
+        if (!inOther[p]) continue;  // the other side removed it
+        emitAdded(anchor);
+        anchor = p;
+        merged.push_back({true, mineIndex[p]});  // kept by both: this window's entry
+    }
+    emitAdded(anchor);
+    return true;
 }
 
 bool IsPlaylistNameChar(unsigned char c)

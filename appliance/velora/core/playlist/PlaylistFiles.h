@@ -34,6 +34,21 @@ const char* QplEntryProblem(const QplEntry& entry, size_t number);
 // 0, or the system's reason when the old file was kept.
 int WriteQplFile(const std::string& path, const std::vector<QplEntry>& entries);
 
+// One entry of a merged list: the entry `index` of this window's list (`fromMine`) or of the file's.
+struct QplMerged {
+    bool fromMine;
+    size_t index;
+};
+// The merge of two edits of one list (this window's, `mine`, and another window's as its file
+// holds it, `theirs`) against the list both started from (`asRead`), entries told apart by their
+// three values and which time they occur. Entries either side removed are left out, entries
+// either side added stay after the entry they follow there, and the order of the side that
+// changed it is kept; an entry both lists hold as they were read comes from `mine`. False (and
+// nothing merged) when both changed the order of the entries they both keep, differently. Near
+// linear in the lists' lengths.
+bool MergeQpl(const std::vector<QplEntry>& asRead, const std::vector<QplEntry>& mine,
+              const std::vector<QplEntry>& theirs, std::vector<QplMerged>& merged);
+
 // Whether a playlist name may hold the character: letters, digits, blank, '-', '_', '(' and ')'.
 bool IsPlaylistNameChar(unsigned char c);
 // Whether a text typed into the name field is accepted (every character allowed).
