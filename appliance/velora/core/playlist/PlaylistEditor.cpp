@@ -285,19 +285,20 @@ size_t CountOf(const PtTreeItem_t* folder)
 void AddEntry(PtWidget_t* tree, const std::string& url, const std::string& title, const char* mime)
 {
     PtTreeItem_t* current = PtTreeGetCurrent(tree);
-    // The largest number the entry can get in its folder's file.
-    const size_t number = current ? CountOf(FolderOf(current)) : 0;
-    if (const char* problem = QplEntryProblem({url, mime ? mime : "", title}, number)) {
-        Tell({Line(kEntryRefused, "'" + url + "'", problem)});
-        return;
-    }
-    PtTreeItem_t* entry = NewEntry(tree, url, title, mime);
     // Without a current item the entry goes to the end of the first playlist's folder when it
     // exists: a second folder of that name would overwrite its file when saved.
     PtTreeItem_t* first = nullptr;
     if (!current)
         for (PtTreeItem_t* f = PtTreeRootItem(tree); f && !first; f = f->brother)
             if (f->string && strcmp(f->string, kFirstPlaylist) == 0) first = f;
+    // The largest number the entry can get in its folder's file.
+    PtTreeItem_t* folder = current ? FolderOf(current) : first;
+    EnsureLoaded(tree, folder);
+    if (const char* problem = QplEntryProblem({url, mime ? mime : "", title}, CountOf(folder))) {
+        Tell({Line(kEntryRefused, "'" + url + "'", problem)});
+        return;
+    }
+    PtTreeItem_t* entry = NewEntry(tree, url, title, mime);
     if (!current && first) {
         EnsureLoaded(tree, first);
         PtTreeItem_t* last = first->son;
