@@ -1,5 +1,8 @@
 # Every test program runs in a runtime folder of its own (tools/testkit/PrivateRuntime.cpp).
 add_library(zephra_private_runtime OBJECT ${CMAKE_CURRENT_LIST_DIR}/../tools/testkit/PrivateRuntime.cpp)
+# Small disks of a test's own, filled or made read-only (tools/testkit/OwnMounts.h).
+add_library(zephra_own_mounts STATIC ${CMAKE_CURRENT_LIST_DIR}/../tools/testkit/OwnMounts.cpp)
+target_include_directories(zephra_own_mounts PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../tools/testkit)
 
 # zephra_test(NAME SOURCES... LIBS... [COST seconds]): one GoogleTest program, registered with
 # CTest. COST, for programs whose tests take seconds: a build folder with no times of its own yet

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     ::srandom(static_cast<unsigned>(::getpid() + std::time(nullptr)));
 
     sorvex::Jukebox jukebox(prefs);
-    sorvex::JukeboxCommands commands(jukebox, prefsPath, [] { photon::PtExit(0); });
+    sorvex::JukeboxCommands commands(jukebox, prefsPath, [](int status) { photon::PtExit(status); });
     sorvex::CommandPort port(commands);
     // Only the last "port" line counts: one listening socket, the port the file names last.
     std::string portFailure;

@@ -21,7 +21,8 @@ constexpr std::size_t kMediaTextSize = 256;  // size of every text buffer these 
 int MvGetMpSetting(MvSetup *setup);
 // Fills *setup with the defaults. 1.
 int MvGetMpDefaultSetting(MvSetup *setup);
-// Saves *setup (creating the folder). 0, or -1 when the file cannot be written.
+// Saves *setup (creating the folder), the file whole. 0, or -1 (the reason in errno) when it
+// could not be written: the file saved before stays.
 int MvSetMpSetting(const MvSetup *setup);
 
 // The plug-in for `url` into `plugin` (kMediaTextSize bytes). Non-zero when found. `text`, when

@@ -7,7 +7,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+
+#include "files/WholeFile.h"
 
 namespace qnx {
 
@@ -243,11 +246,15 @@ int MvSetMpSetting(const MvSetup *setup)
     std::error_code ignored;
     if (path.has_parent_path())
         std::filesystem::create_directories(path.parent_path(), ignored);
-    std::ofstream file(path, std::ios::trunc);
+    std::ostringstream text;
     for (const Field &field : kFields)
-        file << field.key << " = " << Load(*setup, field) << '\n';
-    file.flush();
-    return file ? 0 : -1;
+        text << field.key << " = " << Load(*setup, field) << '\n';
+    // Written whole: a full disk keeps the settings saved before.
+    if (const int failed = files::WriteWholeFile(path.string(), text.str()); failed != 0) {
+        errno = failed;
+        return -1;
+    }
+    return 0;
 }
 
 }  // namespace qnx

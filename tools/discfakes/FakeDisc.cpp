@@ -1,5 +1,6 @@
 #include "FakeDisc.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,6 +117,14 @@ namespace {
 void Terminate(MvPluginCtrl* ctrl)
 {
     Note("TERMINATE");
+    if (MvPluginData* pd = ctrl->pdata; pd && pd->clock.joinable()) {
+        {
+            std::lock_guard<std::mutex> stop(pd->clockMutex);
+            pd->clockStop = true;
+        }
+        pd->clockWake.notify_all();
+        pd->clock.join();
+    }
     delete ctrl->pdata;
     ctrl->pdata = nullptr;
     MvPluginStatus dead{};
@@ -145,6 +154,27 @@ void Tick(MvPluginCtrl* ctrl)
     Report(ctrl, MVS_POSITION);
 }
 
+// The disc's own clock: each status period, the position moves on while the disc plays.
+void RunClock(MvPluginCtrl* ctrl)
+{
+    MvPluginData* pd = ctrl->pdata;
+    std::unique_lock<std::mutex> wait(pd->clockMutex);
+    while (!pd->clockStop) {
+        unsigned period = 1000;
+        {
+            std::lock_guard<std::recursive_mutex> hold(pd->lock);
+            if (pd->statusFrequency) period = pd->statusFrequency;
+        }
+        if (pd->clockWake.wait_for(wait, std::chrono::milliseconds(period), [pd] { return pd->clockStop; })) return;
+        wait.unlock();
+        {
+            std::lock_guard<std::recursive_mutex> hold(pd->lock);
+            Tick(ctrl);
+        }
+        wait.lock();
+    }
+}
+
 std::string JournalLine(const MvCommandData* cmd, bool withParams)
 {
     std::string line = CommandName(cmd->cmdType);
@@ -160,6 +190,7 @@ int Command(MvCommandData* cmd)
 {
     MvPluginCtrl* ctrl = cmd->pluginCtrl;
     MvPluginData* pd = ctrl->pdata;
+    std::lock_guard<std::recursive_mutex> hold(pd->lock);
     const DiscKind& kind = *pd->kind;
     MvPlaybackParams* p = cmd->param;
     switch (cmd->cmdType) {
@@ -208,6 +239,7 @@ int Init(MvPluginCtrl* ctrl, const DiscKind& kind)
     ctrl->APIversion = 1;
     ctrl->MinorVersion = 1;
     pd->status.state = MV_CLOSED;
+    if (kind.ownClock) pd->clock = std::thread(RunClock, ctrl);
     return 0;
 }
 

@@ -1,13 +1,17 @@
 // What the two disc stand-ins share: the private record with its status, the commands' journal
 // a test reads back, the reports, and the commands both answer alike; each stand-in describes
-// only what its disc does differently (a DiscKind). Every report is made on the host's thread,
-// inside the command that causes it, and a command may arrive from inside a report (the host
-// opens the next track from its callback), so the state is settled before each report.
+// only what its disc does differently (a DiscKind). Every report is made inside the command that
+// causes it, on the host's thread, or by a disc's own clock on a thread of its own, and a command
+// may arrive from inside a report (the host opens the next track from its callback), so the state
+// is settled before each report.
 #pragma once
 
 #include "mediaapi/MvPlugin.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fakedisc {
@@ -30,6 +34,13 @@ struct MvPluginData {
     std::vector<std::string> itemUrls, itemTitles;
     unsigned statusFrequency = 1000;
     const fakedisc::DiscKind* kind = nullptr;
+    // Held while a command or a tick of the disc's own clock changes the record.
+    std::recursive_mutex lock;
+    // The disc's own clock (a disc that reports its position unasked): its thread and its end.
+    std::thread clock;
+    std::mutex clockMutex;
+    std::condition_variable clockWake;
+    bool clockStop = false;
 };
 
 namespace fakedisc {
@@ -45,6 +56,7 @@ struct DiscKind {
     bool journalParams;                  // journal lines carry delta, window flags and parameter mask
     bool startNeedsMedium;               // START refused (-1) before a medium is open
     bool stopRewinds;                    // STOP moves the position back to the start
+    bool ownClock;                       // the position moves on by itself while playing, each status period
 };
 
 // MvInit's work: a fresh private record, the shared operation table bound to `kind`.

@@ -2,8 +2,8 @@
 // sizes, audio tracks and subtitles come from the environment (QUENBY_DURATION in ms,
 // QUENBY_PREFERRED, QUENBY_MIN_SIZE and QUENBY_MAX_SIZE as WxH, QUENBY_FIXED 1 for a fixed-size
 // picture, QUENBY_AUDIO and QUENBY_SUBTITLES as comma lists). The navigation keys move through
-// titles and chapters and are reported as display information; the position moves on the
-// host's status polls. CMD_PLUGIN_ZOOM_IN makes it report a new picture area (the preferred size)
+// titles and chapters and are reported as display information; while the disc plays, the
+// position moves on by itself each status period, as a DVD drive reports its time unasked. CMD_PLUGIN_ZOOM_IN makes it report a new picture area (the preferred size)
 // as a plug-in does when the stream's picture changes.
 #include "FakeDisc.h"
 
@@ -157,7 +157,8 @@ const DiscKind kDvd = {MV_HASDFLTURL,
                        Command,
                        /*journalParams=*/true,
                        /*startNeedsMedium=*/false,
-                       /*stopRewinds=*/false};
+                       /*stopRewinds=*/false,
+                       /*ownClock=*/true};
 
 }  // namespace
 

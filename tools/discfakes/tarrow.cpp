@@ -2,7 +2,8 @@
 // described by the file "disc.toc" in it: the disc's title on the first line, then one track
 // length in milliseconds a line. Opening the folder gives the disc as a playlist medium whose
 // items are "<folder>/trackNN"; opening an item gives that track, which plays on the host's
-// status polls (each poll moves the position one status period on) and stops at its end.
+// status polls (each poll moves the position one status period on) and stops at its end. A
+// relative seek by track goes to the track the player names, in the state the disc was in.
 #include "FakeDisc.h"
 
 #include <cstdio>
@@ -55,6 +56,26 @@ bool ReadDisc(MvPluginData* pd, const std::string& folder)
     return true;
 }
 
+// The medium: track `track` (from 1) of the disc, or the disc itself (0).
+void SetMedium(MvPluginData* pd, unsigned track)
+{
+    MvMediaInfo& m = pd->media;
+    m = MvMediaInfo{};
+    m.which = MV_MEDIA_INFO;
+    m.url = pd->url.c_str();
+    if (track) {
+        m.type = kTrackType;
+        m.duration = pd->tracks[track - 1];
+        m.title = pd->title.c_str();
+    } else {
+        m.type = kDiscType;
+        m.title = pd->title.c_str();
+        m.plcount = static_cast<uint32_t>(pd->tracks.size());
+    }
+    pd->status.media_info = &m;
+    pd->status.duration = m.duration;
+}
+
 void Open(MvPluginCtrl* ctrl, const char* url)
 {
     MvPluginData* pd = ctrl->pdata;
@@ -75,21 +96,7 @@ void Open(MvPluginCtrl* ctrl, const char* url)
         pd->status.errormsg = nullptr;
         return;
     }
-    MvMediaInfo& m = pd->media;
-    m = MvMediaInfo{};
-    m.which = MV_MEDIA_INFO;
-    m.url = pd->url.c_str();
-    if (track) {
-        m.type = kTrackType;
-        m.duration = pd->tracks[track - 1];
-        m.title = pd->title.c_str();
-    } else {
-        m.type = kDiscType;
-        m.title = pd->title.c_str();
-        m.plcount = static_cast<uint32_t>(pd->tracks.size());
-    }
-    pd->status.media_info = &m;
-    pd->status.duration = m.duration;
+    SetMedium(pd, track);
     SetState(ctrl, MV_STOPPED, MVS_MEDIA);
 }
 
@@ -107,6 +114,18 @@ int Command(MvCommandData* cmd)
     MvPluginData* pd = ctrl->pdata;
     MvPlaybackParams* p = cmd->param;
     switch (cmd->cmdType) {
+    case CMD_PLUGIN_SEEK_RELATIVE: {
+        // By track, as a drive skips: the player names the track to go to (from 0); the disc
+        // keeps its state (a playing disc plays on there) and reports the track from its start.
+        if (!p || !(cmd->which & MVP_SEEK_UNIT) || p->seekUnit != MVS_TRACK || p->delta < 0 ||
+            static_cast<size_t>(p->delta) >= pd->itemUrls.size())
+            return -1;
+        pd->url = pd->itemUrls[static_cast<size_t>(p->delta)];
+        SetMedium(pd, static_cast<unsigned>(p->delta) + 1);
+        pd->status.position = 0;
+        Report(ctrl, MVS_MEDIA | MVS_POSITION);
+        return 0;
+    }
     case CMD_PLUGIN_SET_GUI_STATUS:
         if (p) pd->status.guiStatus = p->guiStatus;
         Report(ctrl, MVS_GUI_STATUS);
@@ -136,7 +155,8 @@ const DiscKind kAudioCd = {0,
                            Command,
                            /*journalParams=*/false,
                            /*startNeedsMedium=*/true,
-                           /*stopRewinds=*/true};
+                           /*stopRewinds=*/true,
+                           /*ownClock=*/false};
 
 }  // namespace
 

@@ -144,6 +144,8 @@ std::optional<PageItems> ScanDirectory(const std::string& path, const Jukebox& j
             continue;
         }
         if (S_ISDIR(info.st_mode)) directories.push_back(name);
+        // A named pipe, a socket or a device plays nothing and lists nothing: no tile for it.
+        else if (!S_ISREG(info.st_mode)) continue;
         else if (HasExtension(name.c_str(), ".phj")) pages.push_back(name);
         else if (isPlaylist(full, jukebox)) playlists.push_back(name);
         else if (jukebox.findBackend(name.c_str())) tracks.push_back(name);

@@ -110,8 +110,9 @@ public:
     void showHeldAlerts();
 
     // ---- Ending ----
-    // Stops, writes the preferences (to `prefsPath` when given), saves the default list if so set.
-    void quitJukebox(const std::optional<std::string>& prefsPath);
+    // Stops, writes the preferences (to `prefsPath` when given), saves the default list if so set;
+    // false when a file could not be written whole (its old file stays).
+    bool quitJukebox(const std::optional<std::string>& prefsPath);
 
 private:
     void showProgress(const char* text, int entries) { view_->showProgress(text, entries); }

@@ -13,8 +13,9 @@ namespace sorvex {
 
 class JukeboxCommands : public CommandActions {
 public:
-    // `prefsPath`: where "quit" writes the preferences; `exit`: ends the program.
-    JukeboxCommands(Jukebox& jukebox, std::optional<std::string> prefsPath, std::function<void()> exit)
+    // `prefsPath`: where "quit" writes the preferences; `exit`: ends the program with its status
+    // (1 when "quit" could not write a file whole).
+    JukeboxCommands(Jukebox& jukebox, std::optional<std::string> prefsPath, std::function<void(int)> exit)
         : jukebox_(jukebox), prefsPath_(std::move(prefsPath)), exit_(std::move(exit)) {}
 
     void play() override { jukebox_.playPressed(); }
@@ -49,16 +50,17 @@ public:
         jukebox_.showHeldAlerts();
     }
     std::string status() override { return jukebox_.statusText(); }
-    void quit() override { jukebox_.quitJukebox(prefsPath_); }
+    void quit() override { quitSaved_ = jukebox_.quitJukebox(prefsPath_); }
     void exitProgram() override {
-        if (exit_) exit_();
+        if (exit_) exit_(quitSaved_ ? 0 : 1);
     }
     CommandGate* gate() override { return &jukebox_.gate(); }
 
 private:
     Jukebox& jukebox_;
     std::optional<std::string> prefsPath_;
-    std::function<void()> exit_;
+    std::function<void(int)> exit_;
+    bool quitSaved_ = true;
 };
 
 }  // namespace sorvex

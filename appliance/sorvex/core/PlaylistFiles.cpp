@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "Jukebox.h"
 #include "RegularFile.h"
 #include "SorvexTexts.h"
+#include "files/WholeFile.h"
 
 namespace sorvex {
 
@@ -202,21 +204,30 @@ bool Jukebox::savePlaylist(const std::string& directory, const std::string& name
     if (count() > kSaveProgressEvery) showProgress(texts::kSaving, 0);
     std::string fileName = directory + "/" + name;
     if (name.find('.') == std::string::npos) fileName += ".m3u";
-    // A link put in place after the port's checks fails (errno tells why) instead of being followed;
-    // no save waits on a named pipe.
-    const int flags = O_WRONLY | O_CREAT | O_TRUNC | (plainFileOnly ? O_NOFOLLOW : 0);
-    File file(OpenRegularStream(fileName, flags, "w"));
     auto fail = [&](const char* format) {
         char text[1200];
         std::snprintf(text, sizeof text, format, std::strerror(errno));
         alert(text);
         std::fprintf(stderr, "%s: %s\n", texts::kAlertTitle, text);
-    };
-    if (!file) {
-        fail(texts::kCantOpenPlaylist);
         view_->endProgress();
         return false;
+    };
+    // A link in the file's place fails (errno tells why) instead of being followed where the save
+    // came from the network; nothing but a plain file is replaced, so no save waits on a pipe.
+    struct stat info {};
+    if (plainFileOnly && ::lstat(fileName.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        errno = ELOOP;
+        return fail(texts::kCantOpenPlaylist);
     }
+    if (::stat(fileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        errno = EINVAL;
+        return fail(texts::kCantOpenPlaylist);
+    }
+    // The whole list first: the old file is replaced only by a list written whole.
+    char* buffer = nullptr;
+    std::size_t length = 0;
+    File file(::open_memstream(&buffer, &length));
+    if (!file) return fail(texts::kCantOpenPlaylist);
     const Charsets sets = charsets();
     std::FILE* f = file.get();
     bool ok = std::fputs(texts::kM3uHeader, f) >= 0;
@@ -251,10 +262,22 @@ bool Jukebox::savePlaylist(const std::string& directory, const std::string& name
         }
     }
     if (ok && std::fflush(f) != 0) ok = false;
-    if (!ok) fail(texts::kCantFinishPlaylist);
+    const int made = errno;
     file.reset();
+    const std::string text(buffer ? buffer : "", length);
+    std::free(buffer);
+    if (!ok) {
+        errno = made;
+        return fail(texts::kCantFinishPlaylist);
+    }
+    files::WholeFileStep step = files::WholeFileStep::kCreate;
+    const files::LinkAtPath link = plainFileOnly ? files::LinkAtPath::kReplace : files::LinkAtPath::kWriteThrough;
+    if (const int failed = files::WriteWholeFile(fileName, text, &step, link); failed != 0) {
+        errno = failed;
+        return fail(step == files::WholeFileStep::kCreate ? texts::kCantOpenPlaylist : texts::kCantFinishPlaylist);
+    }
     view_->endProgress();
-    return ok;
+    return true;
 }
 
 }  // namespace sorvex

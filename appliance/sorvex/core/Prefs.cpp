@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "RegularFile.h"
+#include "files/WholeFile.h"
 #include "SorvexTexts.h"
 
 namespace sorvex {
@@ -129,13 +131,23 @@ void ReadPrefs(Prefs& prefs, const std::string& path, const std::function<void(i
 }
 
 bool WritePrefs(const Prefs& prefs, const std::string& path) {
-    File file(OpenRegularStream(path, O_WRONLY | O_CREAT | O_TRUNC, "w"));
-    if (!file) {
-        if (errno == EINVAL) std::fprintf(stderr, texts::kNotARegularFile, path.c_str());
-        else std::perror(path.c_str());
+    // A pipe or a device in the file's place is refused; a link is written through.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        std::fprintf(stderr, texts::kNotARegularFile, path.c_str());
+        errno = EINVAL;
         return false;
     }
-    std::FILE* f = file.get();
+    // The whole text first: the file is replaced only by a text written whole.
+    char* buffer = nullptr;
+    std::size_t length = 0;
+    std::FILE* f = ::open_memstream(&buffer, &length);
+    if (!f) {
+        const int failed = errno;
+        std::perror(path.c_str());
+        errno = failed;
+        return false;
+    }
     std::fprintf(f, "shuffle %d\n", prefs.shuffle);
     std::fprintf(f, "repeat %d\n", prefs.repeat);
     std::fprintf(f, "autoclear %d\n", prefs.autoclear);
@@ -153,8 +165,13 @@ bool WritePrefs(const Prefs& prefs, const std::string& path) {
     for (auto map = prefs.mapDirs.rbegin(); map != prefs.mapDirs.rend(); ++map)
         std::fprintf(f, "map-dir %s=%s\n", map->from.c_str(), map->to.c_str());
     if (prefs.commandPortNumber > 0) std::fprintf(f, "port %d\n", prefs.commandPortNumber);
-    if (std::fflush(f) != 0 || std::ferror(f)) {
-        std::perror(path.c_str());
+    const bool made = !std::ferror(f);
+    int failed = std::fclose(f) == 0 && made ? 0 : ENOMEM;
+    if (failed == 0) failed = files::WriteWholeFile(path, std::string_view(buffer, length));
+    std::free(buffer);
+    if (failed != 0) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), std::strerror(failed));
+        errno = failed;
         return false;
     }
     return true;

@@ -44,7 +44,9 @@ std::string JoinedCoverNames(const Prefs& prefs);
 // Reads the file into `prefs`; each "port" line calls `openPort` with its number (after
 // storing it). A missing file is silent and leaves the default list unset.
 void ReadPrefs(Prefs& prefs, const std::string& path, const std::function<void(int)>& openPort);
-// Writes every preference in its fixed order; false (after perror) when the file cannot be written.
+// Writes every preference in its fixed order, the file whole (a new file renamed over the old);
+// false, with the file and the reason on standard error and in errno, when it could not be: the
+// old file stays.
 bool WritePrefs(const Prefs& prefs, const std::string& path);
 
 // "FROM=TO": adds a mapping at the head of the list; a value without both parts is ignored.

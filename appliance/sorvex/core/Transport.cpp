@@ -195,15 +195,16 @@ void Jukebox::setLength(int seconds) {
     view_->setLength(seconds, minutesAndSeconds(seconds), !now_.sliderDragged);
 }
 
-void Jukebox::quitJukebox(const std::optional<std::string>& prefsPath) {
+bool Jukebox::quitJukebox(const std::optional<std::string>& prefsPath) {
     stopPlayback();
-    if (prefsPath) WritePrefs(prefs_, *prefsPath);
+    bool saved = !prefsPath || WritePrefs(prefs_, *prefsPath);
     if (prefs_.saveOnExit && prefs_.defaultList && !prefs_.defaultList->empty()) {
         const std::string& list = *prefs_.defaultList;
         const std::size_t slash = list.rfind('/');
-        if (slash == std::string::npos) savePlaylist(".", list);
-        else savePlaylist(list.substr(0, slash), list.substr(slash + 1));
+        if (slash == std::string::npos) saved = savePlaylist(".", list) && saved;
+        else saved = savePlaylist(list.substr(0, slash), list.substr(slash + 1)) && saved;
     }
+    return saved;
 }
 
 }  // namespace sorvex

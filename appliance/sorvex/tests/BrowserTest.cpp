@@ -2,6 +2,13 @@
 // the back history.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "Browser.h"
@@ -83,6 +90,31 @@ TEST_F(BrowserTest, ListingOrderAndItems) {
     ASSERT_EQ(rockPage->items.size(), 1u);
     EXPECT_EQ(rockPage->items[0].label, "Rock Hits");
     EXPECT_FALSE(ScanDirectory(folder / "none", jukebox));
+}
+
+// Named pipes, a socket and a device link named like tracks, playlists and pages get no tile:
+// only what can play is shown; links to plain files and folders still are.
+TEST_F(BrowserTest, OnlyWhatCanPlayIsShown) {
+    folder.write("music/song.mp3", "");
+    folder.write("music/real.m3u", "song.mp3\n");
+    for (const char* name : {"pipe.mp3", "pipe.m3u", "pipe.phj", "pipe.txt"})
+        ASSERT_EQ(::mkfifo((folder / ("music/" + std::string(name))).c_str(), 0600), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = folder / "music/socket.ogg";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::filesystem::create_symlink("/dev/zero", folder / "music/zero.wav");
+    std::filesystem::create_symlink(folder / "music/song.mp3", folder / "music/linked.mp3");
+    std::filesystem::create_directory(folder / "music/Folder.mp3");
+    const std::optional<PageItems> page = ScanDirectory(folder / "music", jukebox);
+    ::close(sock);
+    ASSERT_TRUE(page);
+    std::vector<std::string> labels;
+    for (const ItemOptions& item : page->items) labels.push_back(*item.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Folder.mp3", "real", "linked", "song"}));
 }
 
 TEST_F(BrowserTest, PageDescriptionsAndColours) {

@@ -2,7 +2,11 @@
 // mappings and the character sets.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 #include "FakePlayers.h"
+#include "OwnMounts.h"
 #include "Jukebox.h"
 #include "SorvexTesting.h"
 
@@ -151,6 +155,46 @@ TEST_F(PlaylistFilesTest, SavingPlaylists) {
     ASSERT_EQ(jukebox.loadM3u(music + "/list.m3u", false), 0);
     EXPECT_EQ(titles(), (std::vector<std::string>{"a", "Song B", "C Song", "Caf\xc3\xa9", "e"}));
     EXPECT_EQ(paths()[3], music + "/sub/d.ogg");
+}
+
+// The default list on a 64 KiB disk that is full, then read-only: "quit" with save-on-exit keeps
+// the 40-entry list as it was, the alert says why, and the quit says it did not save; once the
+// disk takes it, the list is written whole.
+TEST_F(PlaylistFilesTest, ASaveThatFailsKeepsTheOldListAndSaysWhy) {
+    const std::string disk = folder / "disk";
+    const testkit::SmallDisk small(disk);
+    if (!small.mounted()) GTEST_SKIP() << "no mount namespace of the test's own";
+    std::string old = "#EXTM3U\r\n";
+    for (int i = 1; i <= 40; ++i) old += "/music/the default list's song number " + std::to_string(i) + ".mp3\r\n";
+    folder.write("disk/default.m3u", old);
+    prefs.saveOnExit = 1;
+    prefs.defaultList = disk + "/default.m3u";
+    for (int i = 1; i <= 60; ++i)
+        jukebox.addEntry("/music", "a new song number " + std::to_string(i) + ".mp3", std::nullopt, false);
+    small.Fill();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(jukebox.quitJukebox(std::nullopt));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Sorvex Alert: Couldn't finish writing playlist\nNo space left on device\n");
+    EXPECT_EQ(view.alerts, (std::vector<std::string>{"Couldn't finish writing playlist\nNo space left on device"}));
+    EXPECT_EQ(folder.read("disk/default.m3u"), old);
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(disk)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"default.m3u", "fill.bin"}));
+
+    small.Empty();
+    ASSERT_TRUE(small.MakeReadOnly(true));
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(jukebox.quitJukebox(std::nullopt));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(view.alerts.back(), "Couldn't open playlist file\nRead-only file system");
+    EXPECT_EQ(folder.read("disk/default.m3u"), old);
+
+    ASSERT_TRUE(small.MakeReadOnly(false));
+    EXPECT_TRUE(jukebox.quitJukebox(std::nullopt));
+    const std::string saved = folder.read("disk/default.m3u");
+    EXPECT_TRUE(saved.starts_with("#EXTM3U\r\n#EXTINF:-1,a new song number 1.mp3\r\n/music/a new song number 1.mp3\r\n"));
+    EXPECT_TRUE(saved.ends_with("/music/a new song number 60.mp3\r\n")) << saved;
 }
 
 TEST_F(PlaylistFilesTest, QuitWritesPreferencesAndTheDefaultList) {

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "OwnMounts.h"
 #include "SorvexTesting.h"
 
 extern char** environ;
@@ -148,6 +149,44 @@ TEST_F(ProgramTest, ARestartKeepsItsPortAndOnlyTheLastPortLineListens) {
     client.send("status\n");
     EXPECT_TRUE(client.awaitReceived("mode stop\n200 OK\n"));
     EXPECT_EQ(client.received(), "mode stop\n200 OK\n");
+}
+
+// The preferences on a 64 KiB disk that is full when "quit" comes: the 4,061-byte file (84
+// path mappings, the port last) stays byte for byte, the console names the file and the
+// reason, and the program ends with status 1; started again, it listens on its port.
+TEST_F(ProgramTest, QuitOnAFullDiskKeepsThePreferencesAndThePort) {
+    const std::string disk = folder / "disk";
+    const testkit::SmallDisk small(disk);
+    if (!small.mounted()) GTEST_SKIP() << "no mount namespace of the test's own";
+    const int port = FreePort();
+    std::string text = "shuffle 0\nsave-on-exit 0\ndirectory " + (folder / "music") + "\n";
+    for (int i = 0; i < 84; ++i) text += "map-dir /net/share/" + std::to_string(i) + "=/music/here/" + std::to_string(i) + "\n";
+    text += "port " + std::to_string(port) + "\n";
+    text.insert(text.find("map-dir"), 4061 - text.size(), '#');
+    text.insert(text.find("map-dir"), "\n");
+    text.erase(text.find("#"), 1);
+    ASSERT_EQ(text.size(), 4061u);
+    folder.write("disk/prefs", text);
+    {
+        Jukebox jukebox(folder, SORVEX_UI_DIR, "full", "", "disk/prefs");
+        ASSERT_TRUE(jukebox.listensOn(port)) << jukebox.errors();
+        small.Fill();
+        Client client("127.0.0.1", port);
+        client.send("quit\n");
+        ASSERT_TRUE(client.awaitReceived("200 OK\n"));
+        EXPECT_EQ(jukebox.waitForEnd(), 1);
+        EXPECT_TRUE(testing::holds(jukebox.errors(), disk + "/prefs: No space left on device\n")) << jukebox.errors();
+        client.close();
+    }
+    EXPECT_EQ(folder.read("disk/prefs"), text);
+    small.Empty();
+    Jukebox again(folder, SORVEX_UI_DIR, "again", "", "disk/prefs");
+    ASSERT_TRUE(again.listensOn(port)) << again.errors();
+    Client client("127.0.0.1", port);
+    client.send("quit\n");
+    ASSERT_TRUE(client.awaitReceived("200 OK\n"));
+    EXPECT_EQ(again.waitForEnd(), 0);
+    EXPECT_TRUE(testing::holds(folder.read("disk/prefs"), "port " + std::to_string(port) + "\n"));
 }
 
 TEST_F(ProgramTest, APortInUseIsReportedOnTheConsoleAndInTheWindow) {

@@ -110,7 +110,7 @@ TEST(SorvexWindow, BrowsePlayAndSettingsOnAVirtualDisplay) {
     Jukebox jukebox(prefs);
     unsetenv("ZEPHRA_AUDIO_SINK");
     bool exited = false;
-    JukeboxCommands commands(jukebox, prefsPath, [&] { exited = true; });
+    JukeboxCommands commands(jukebox, prefsPath, [&](int) { exited = true; });
     CommandPort port(commands);
     ASSERT_EQ(port.open(0), 0);
     Browser browser(jukebox, music);
@@ -229,6 +229,24 @@ TEST(SorvexWindow, BrowsePlayAndSettingsOnAVirtualDisplay) {
     const std::string written = ScratchFolder::readFile(prefsPath);
     EXPECT_TRUE(testing::holds(written, "cover-file folder.jpg,front.png\nsave-on-exit 1\ndefault-list-mode 2\n"))
         << written;
+
+    // Preferences that cannot be written are said in an alert naming the file and the reason;
+    // the dialog stays for another try, and the file's place is left as it was.
+    const std::string prefsBefore = ScratchFolder::readFile(prefsPath);
+    std::filesystem::rename(prefsPath, prefsPath + ".kept");
+    std::filesystem::create_directory(prefsPath);
+    t::ChooseItem(t::Find("SettingsItem"));
+    const std::size_t alertsBefore = t::DialogsSeen().size();
+    t::AnswerDialog(1);
+    t::RealClick(t::Find("SettingsOKButton"));
+    ASSERT_EQ(t::DialogsSeen().size(), alertsBefore + 1);
+    EXPECT_EQ(t::DialogsSeen().back().message, "Couldn't save the preferences to " + prefsPath + "\nInvalid argument");
+    EXPECT_TRUE(PtWidgetIsRealized(t::Find("SettingsDialog")));
+    EXPECT_TRUE(std::filesystem::is_empty(prefsPath));
+    std::filesystem::remove(prefsPath);
+    std::filesystem::rename(prefsPath + ".kept", prefsPath);
+    t::Click(t::Find("SettingsCancelButton"));
+    EXPECT_EQ(ScratchFolder::readFile(prefsPath), prefsBefore);
 
     // Opened again, the dialog shows the preferences as they are now; Cancel changes nothing.
     t::ChooseItem(t::Find("SettingsItem"));

@@ -418,13 +418,10 @@ int cbClearItem(PtWidget_t*, void*, PtCallbackInfo_t*) {
     return Pt_CONTINUE;
 }
 
-void QuitJukebox() { g_app->jukebox.quitJukebox(g_app->prefsPath); }
+bool QuitJukebox() { return g_app->jukebox.quitJukebox(g_app->prefsPath); }
 
 int cbQuitItem(PtWidget_t*, void*, PtCallbackInfo_t*) {
-    Command([] {
-        QuitJukebox();
-        PtExit(0);
-    });
+    Command([] { PtExit(QuitJukebox() ? 0 : 1); });
     return Pt_CONTINUE;
 }
 
@@ -482,7 +479,13 @@ int cbSettingsOK(PtWidget_t*, void*, PtCallbackInfo_t*) {
     unsigned short* selected = nullptr;
     PtGetResource(w("DefaultListCombo"), Pt_ARG_CBOX_SEL_ITEM, &selected, 0);
     if (selected && *selected > 0) prefs.defaultListMode = *selected - 1;
-    if (g_app->prefsPath) WritePrefs(prefs, *g_app->prefsPath);
+    if (g_app->prefsPath && !WritePrefs(prefs, *g_app->prefsPath)) {
+        // The dialog stays, so that the user can try again or cancel.
+        char text[1200];
+        std::snprintf(text, sizeof text, texts::kCantSavePrefs, g_app->prefsPath->c_str(), std::strerror(errno));
+        Alert(text);
+        return Pt_CONTINUE;
+    }
     CloseSettings();
     return Pt_CONTINUE;
 }

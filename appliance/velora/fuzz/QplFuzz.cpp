@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "playlist/PlaylistFiles.h"
 
@@ -31,13 +32,21 @@ void QplFuzzOne(const uint8_t* data, size_t size)
         Check(entry.mime);
         Check(entry.title);
     }
-    char* text = nullptr;
-    size_t length = 0;
-    if (FILE* out = open_memstream(&text, &length)) {
-        WriteQpl(out, entries);
-        fclose(out);
-    }
-    free(text);
+    // What the writer writes, the reader reads back the same, for every entry the writer takes.
+    bool writable = true;
+    for (size_t i = 0; i < entries.size(); ++i) writable = writable && !QplEntryProblem(entries[i], i);
+    if (!writable) return;
+    std::string text = QplText(entries);
+    FILE* back = fmemopen(text.data(), text.size(), "r");
+    if (!back) return;
+    bool whole = false;
+    const std::vector<QplEntry> reread = ReadQpl(back, &whole);
+    fclose(back);
+    if (!text.empty() && !whole) abort();
+    if (reread.size() != entries.size()) abort();
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (reread[i].url != entries[i].url || reread[i].mime != entries[i].mime || reread[i].title != entries[i].title)
+            abort();
 }
 
 std::vector<std::string> Seeds()

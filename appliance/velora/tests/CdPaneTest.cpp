@@ -114,6 +114,43 @@ TEST_F(CdPane, KeypadPagesTrackKeysAndTheEndOfTheDisc)
     EXPECT_EQ(t::Text(t::Find("cd_statusLabel")), "Opened");
 }
 
+// The next and previous keys skip the stand-in disc to their track, as a drive does: the disc
+// reports the track it went to (its length shows) and plays on.
+TEST_F(CdPane, NextAndPreviousKeysMoveTheDiscToTheirTrack)
+{
+    {
+        std::ofstream toc(scratch + "/disc.toc");
+        toc << "Test Disc\n200000\n300000\n400000\n";
+    }
+    snprintf(mplayer.setup.mountPoint, sizeof mplayer.setup.mountPoint, "%s", scratch.c_str());
+    mplayer.bManualPlay = 0;
+    OnLaunchCdAudio(nullptr, nullptr, nullptr);
+    ASSERT_TRUE(RunUntil([] { return t::Find("cd_statusLabel") && t::Text(t::Find("cd_statusLabel")) == "Playing"; }));
+    auto lengthShown = [](const char* length) {
+        return [length] { return t::Text(t::Find("cd_timeLabel")).rfind(length, 0) == 0; };
+    };
+    ASSERT_TRUE(RunUntil(lengthShown("  0:03:20 /")));
+    Journal("tarrow.so");
+    t::RealClick(t::Find("nextButton"));
+    EXPECT_EQ(ControllerGetActiveTrack(), 1);
+    ASSERT_TRUE(RunUntil(lengthShown("  0:05:00 /"))) << t::Text(t::Find("cd_timeLabel"));
+    std::string journal = Journal("tarrow.so");
+    EXPECT_EQ(journal.rfind("SEEK_RELATIVE\nSTART\n", 0), 0u) << journal;
+    EXPECT_EQ(journal.find("OPEN_URLS"), std::string::npos) << journal;
+    // It plays on from the new track's start.
+    ASSERT_TRUE(RunUntil([] { return t::Text(t::Find("cd_timeLabel")) == "  0:05:00 /  0:00:02"; }))
+        << t::Text(t::Find("cd_timeLabel"));
+    EXPECT_EQ(t::Text(t::Find("cd_statusLabel")), "Playing");
+    t::RealClick(t::Find("nextButton"));
+    ASSERT_TRUE(RunUntil(lengthShown("  0:06:40 /"))) << t::Text(t::Find("cd_timeLabel"));
+    EXPECT_EQ(ControllerGetActiveTrack(), 2);
+    t::RealClick(t::Find("previousButton"));
+    t::RealClick(t::Find("previousButton"));
+    ASSERT_TRUE(RunUntil(lengthShown("  0:03:20 /"))) << t::Text(t::Find("cd_timeLabel"));
+    EXPECT_EQ(ControllerGetActiveTrack(), 0);
+    EXPECT_EQ(t::Text(t::Find("cd_statusLabel")), "Playing");
+}
+
 TEST_F(CdPane, SelectedTracksRepeatAndTheModeButtonsCycle)
 {
     const std::string disc = Disc(40, 60000);

@@ -2,6 +2,7 @@
 // the video window's keys cycling audio tracks and subtitles, size limits of the video window,
 // home-entertainment mode, and closing the video window on the last track.
 #include <algorithm>
+#include <chrono>
 
 #include "playlist/Controller.h"
 #include "panes/DvdPane.h"
@@ -39,6 +40,24 @@ TEST(DvdPaneText, TimeTextsAndSizeLimits)
 }
 
 class DvdPane : public PaneTest {};
+
+// The stand-in DVD reports its time while it plays, unasked, as a drive does (the pane polls
+// nothing): the pane's time moves on with the clock on the wall.
+TEST_F(DvdPane, TheTimeMovesWhileTheDiscPlays)
+{
+    setenv("QUENBY_DURATION", "600000", 1);
+    mplayer.bManualPlay = 0;
+    OnLaunchDvd(nullptr, nullptr, nullptr);
+    ASSERT_TRUE(RunUntil([] { return t::Text(t::Find("dvd_stateLabel")) == "Playing"; }))
+        << t::Text(t::Find("dvd_stateLabel"));
+    dvdTimeType = 1;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(RunUntilFromOutside([] { return t::Text(t::Find("dvd_timeLabel")) == "Elapsed: 0:00:02"; }))
+        << t::Text(t::Find("dvd_timeLabel"));
+    // Not faster than the wall clock.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    dvdTimeType = 0;
+}
 
 TEST_F(DvdPane, PlaysTheDiscAndCyclesAudioAndSubtitlesFromTheVideoWindow)
 {

@@ -2,9 +2,12 @@
 // paste of folders and entries), renaming and deleting playlists and their files, names that
 // are taken or hold refused characters, saving; and the active playlist's window.
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -62,6 +65,12 @@ protected:
             if (std::string(f->string) == name) return f;
         return nullptr;
     }
+    static size_t CountChildren(PtTreeItem_t* folder)
+    {
+        size_t n = 0;
+        for (PtTreeItem_t* e = folder ? folder->son : nullptr; e; e = e->brother) ++n;
+        return n;
+    }
     static std::vector<std::string> Texts(PtTreeItem_t* first)
     {
         std::vector<std::string> out;
@@ -78,8 +87,92 @@ protected:
         PtSetResource(t::Find("pl_name_field"), Pt_ARG_TEXT_STRING, text, 0);
         t::Click(t::Find("plPropertiesOk"));
     }
+    // Starts one case of this program as a process of its own on the same display, with
+    // `variable` ("NAME=value") set and the command `wrapper` (e.g. a mount namespace's) in
+    // front; -1 when it could not be started.
+    pid_t StartCase(const std::string& testCase, const std::string& variable, std::vector<std::string> wrapper = {})
+    {
+        const std::string filter = "--gtest_filter=PlaylistEditor." + testCase;
+        const std::string name = variable.substr(0, variable.find('=') + 1);
+        std::vector<char*> env;
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, name.c_str(), name.size()) != 0) env.push_back(*e);
+        env.push_back(const_cast<char*>(variable.c_str()));
+        env.push_back(nullptr);
+        const std::string self = fs::read_symlink("/proc/self/exe").string();
+        wrapper.push_back(self);
+        wrapper.push_back(filter);
+        std::vector<char*> argv;
+        for (std::string& a : wrapper) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t child = -1;
+        return posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), env.data()) == 0 ? child : -1;
+    }
+    // The case's exit status, or -1 when it did not end within two minutes.
+    static int FinishCase(pid_t child)
+    {
+        if (child < 0) return -1;
+        int status = -1;
+        for (int i = 0; i < 2400 && waitpid(child, &status, WNOHANG) != child; ++i) {
+            if (i == 2399) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                return -1;
+            }
+            t::RunUntilIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    int RunCase(const std::string& testCase, const std::string& variable, std::vector<std::string> wrapper = {})
+    {
+        return FinishCase(StartCase(testCase, variable, std::move(wrapper)));
+    }
+    // Waits (the window kept live) until the other window's process has made the file.
+    static bool Await(const std::string& file)
+    {
+        for (int i = 0; i < 2400 && !fs::exists(file); ++i) {
+            t::RunUntilIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return fs::exists(file);
+    }
+    static void Touch(const std::string& file, const std::string& text = "") { std::ofstream(file) << text; }
+    // Brings this process's editor over the other's, so that real input reaches it.
+    void Front()
+    {
+        PtWindowToFront(t::Find("playlistEditorDlg"));
+        t::RunUntilIdle();
+    }
+    // What a playlist's file holds, as the editor shows its entries.
+    std::vector<std::string> FileTexts(const std::string& name)
+    {
+        std::vector<std::string> texts;
+        FILE* in = fopen((dir + name).c_str(), "r");
+        if (!in) return {"(no file)"};
+        for (const QplEntry& e : ReadQpl(in)) texts.push_back(e.url + "\t" + e.title);
+        fclose(in);
+        return texts;
+    }
+    static std::string Joined(const std::vector<std::string>& lines)
+    {
+        std::string text;
+        for (const std::string& line : lines) text += line + "\n";
+        return text;
+    }
     std::string dir;
 };
+
+std::string Qpl(const std::vector<QplEntry>& entries)
+{
+    std::string text;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string n = std::to_string(i);
+        text += "URL   " + n + "=" + entries[i].url + "\nMIME  " + n + "=" + entries[i].mime + "\nTITLE " + n + "=" +
+                entries[i].title + "\n";
+    }
+    return text;
+}
 
 TEST_F(PlaylistEditor, AnEmptyFolderShowsOnePlaylistAndWritesNothingUnchanged)
 {
@@ -388,26 +481,7 @@ TEST_F(PlaylistEditor, TwoWindowsSavingOnePlaylistKeepEachOthersEntries)
     ASSERT_EQ(Texts(Folder("Shared")->son).size(), 3u);
 
     // B: this program again, on the same display, with the same playlist folder.
-    const std::string filter = "--gtest_filter=PlaylistEditor.SecondWindowAddsAndSaves";
-    const std::string variable = "VELORA_SECOND_EDITOR=" + dir;
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "VELORA_SECOND_EDITOR=", 21) != 0) env.push_back(*e);
-    env.push_back(const_cast<char*>(variable.c_str()));
-    env.push_back(nullptr);
-    char self[] = "/proc/self/exe";
-    char* argv[] = {self, const_cast<char*>(filter.c_str()), nullptr};
-    pid_t second = -1;
-    ASSERT_EQ(posix_spawn(&second, "/proc/self/exe", nullptr, nullptr, argv, env.data()), 0);
-    int status = -1;
-    for (int i = 0; i < 2400 && waitpid(second, &status, WNOHANG) != second; ++i) {
-        if (i == 2399) {
-            kill(second, SIGKILL);
-            waitpid(second, &status, 0);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_EQ(RunCase("SecondWindowAddsAndSaves", "VELORA_SECOND_EDITOR=" + dir), 0);
     const std::string fromB = qpl({{"file:///music/a.mp3", mpeg},
                                    {"file:///music/b.mp3", mpeg},
                                    {"file:///music/track 40.mp3", ""},
@@ -437,6 +511,331 @@ TEST_F(PlaylistEditor, TwoWindowsSavingOnePlaylistKeepEachOthersEntries)
     PtDestroyWidget(t::Find("playlistEditorDlg"));
     t::RunUntilIdle();
     EXPECT_EQ(Read("Other.qpl"), otherFromB);
+}
+
+// The case below in a mount namespace of its own: the playlist folder is a 64 KiB disk that fills,
+// then is made read-only. Each Save clicked says in the window which list was not saved and why,
+// leaves its file byte for byte as it was and nothing beside it, and keeps the change to be saved;
+// once the disk takes it, the list is saved.
+TEST_F(PlaylistEditor, ASaveThatFailsIsSaidAndKeepsTheOldFile)
+{
+    std::vector<std::string> wrapper = {"unshare", "--mount", "--propagation", "private"};
+    if (getuid() != 0) wrapper.insert(wrapper.begin() + 1, "--map-root-user");
+    const int status = RunCase("OnAFullOrReadOnlyDisk", "VELORA_OWN_MOUNTS=" + dir, wrapper);
+    if (status == 77) GTEST_SKIP() << "no mount namespace of the test's own";
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(PlaylistEditor, OnAFullOrReadOnlyDisk)
+{
+    const char* given = std::getenv("VELORA_OWN_MOUNTS");
+    if (!given) GTEST_SKIP() << "run by ASaveThatFailsIsSaidAndKeepsTheOldFile";
+    fs::create_directories(dir);
+    if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") != 0) std::_Exit(77);
+    std::vector<QplEntry> songs;
+    for (int i = 0; i < 45; ++i)
+        songs.push_back({"file:///music/song number " + std::to_string(i + 1) + ".mp3", "audio/mpeg",
+                         "song number " + std::to_string(i + 1)});
+    const std::string old = Qpl(songs);
+    Write("Songs.qpl", old);
+    OnOpenPlaylistEditor(nullptr, nullptr, nullptr);
+    t::RunUntilIdle();
+    PtTreeExpand(Tree(), Folder("Songs"), nullptr);
+    PtTreeGoto(Tree(), Folder("Songs")->son);
+    t::AnswerFileSelection("/music/new song.mp3", Pt_FSDIALOG_BTN1);
+    t::RealClick(t::Find("playlistNewFileButton"));
+    if (!ErrorText().empty()) CloseError();
+    ASSERT_EQ(CountChildren(Folder("Songs")), 46u);
+    {
+        std::ofstream fill(dir + "fill.bin", std::ios::binary);
+        const std::string block(1024, 'f');
+        while (fill.write(block.data(), block.size())) {}
+    }
+    t::RealClick(t::Find("playlistSaveButton"));
+    EXPECT_EQ(ErrorText(), "Playlist file " + dir + "Songs.qpl could not be saved: No space left on device. "
+                           "The file is kept as it was");
+    CloseError();
+    EXPECT_EQ(Read("Songs.qpl"), old);
+    EXPECT_EQ(g_bFileToSave, 1);
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"Songs.qpl", "fill.bin"}));
+
+    fs::remove(dir + "fill.bin");
+    ASSERT_EQ(::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k"), 0) << strerror(errno);
+    t::RealClick(t::Find("playlistSaveButton"));
+    EXPECT_EQ(ErrorText(), "Playlist file " + dir + "Songs.qpl could not be saved: Read-only file system. "
+                           "The file is kept as it was");
+    CloseError();
+    EXPECT_EQ(Read("Songs.qpl"), old);
+
+    // Once the disk takes it, the change is saved.
+    ASSERT_EQ(::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT, "size=64k"), 0) << strerror(errno);
+    t::RealClick(t::Find("playlistSaveButton"));
+    EXPECT_EQ(ErrorText(), "");
+    songs.insert(songs.begin() + 1, QplEntry{"file:///music/new song.mp3", "", "new song.mp3"});
+    EXPECT_EQ(Read("Songs.qpl"), Qpl(songs));
+    EXPECT_EQ(g_bFileToSave, 0);
+    PtDestroyWidget(t::Find("playlistEditorDlg"));
+    t::RunUntilIdle();
+    ::umount2(dir.c_str(), MNT_DETACH);
+    if (::testing::Test::HasFailure()) std::_Exit(1);
+}
+
+// An entry the playlist file could not give back as it is ("^" ends a value, a backslash-n
+// becomes a line break, a line longer than 254 characters is cut) is refused by name when it is
+// added, and nothing is added; an entry that reads back the same is written and read back as it
+// was added.
+TEST_F(PlaylistEditor, AnEntryItsFileWouldChangeIsRefusedWhenAdded)
+{
+    Write("Mix.qpl", Qpl({{"file:///music/a.mp3", "audio/mpeg", "a"}}));
+    OnOpenPlaylistEditor(nullptr, nullptr, nullptr);
+    t::RunUntilIdle();
+    PtTreeExpand(Tree(), Folder("Mix"), nullptr);
+    const std::pair<std::string, std::string> refused[] = {
+        {"/music/AC^DC - Back.mp3", "it holds a '^', which ends a value in a playlist file"},
+        {"/music/new\\nsongs/a.mp3", "it holds a backslash before 'n', which a playlist file reads as a line break"},
+        {"/music/" + std::string(300, 'x') + ".mp3",
+         "its line would be longer than the 254 characters a playlist file line holds"},
+    };
+    for (const auto& [path, reason] : refused) {
+        PtTreeGoto(Tree(), Folder("Mix")->son);
+        t::AnswerFileSelection(path.c_str(), Pt_FSDIALOG_BTN1);
+        t::RealClick(t::Find("playlistNewFileButton"));
+        EXPECT_EQ(ErrorText(), "'file://" + path + "' cannot be kept in a playlist file: " + reason);
+        CloseError();
+        EXPECT_EQ(CountChildren(Folder("Mix")), 1u) << path;
+    }
+    const std::string fits = "/music/back\\slash " + std::string(200, 'y') + ".mp3";
+    PtTreeGoto(Tree(), Folder("Mix")->son);
+    t::AnswerFileSelection(fits.c_str(), Pt_FSDIALOG_BTN1);
+    t::RealClick(t::Find("playlistNewFileButton"));
+    if (!ErrorText().empty()) CloseError();
+    t::RealClick(t::Find("playlistSaveButton"));
+    EXPECT_EQ(ErrorText(), "");
+    FILE* in = fopen((dir + "Mix.qpl").c_str(), "r");
+    ASSERT_NE(in, nullptr);
+    bool whole = false;
+    const auto back = ReadQpl(in, &whole);
+    fclose(in);
+    EXPECT_TRUE(whole);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[1].url, "file://" + fits);
+    EXPECT_EQ(back[1].title, fits.substr(7));
+}
+
+QplEntry Track(int n) { return {"file:///music/track " + std::to_string(n) + ".mp3", "audio/mpeg", "track " + std::to_string(n)}; }
+QplEntry OtherTrack(int n) { return {"file:///music/other " + std::to_string(n) + ".mp3", "audio/mpeg", "other " + std::to_string(n)}; }
+
+std::vector<QplEntry> Tracks(std::initializer_list<int> numbers)
+{
+    std::vector<QplEntry> list;
+    for (int n : numbers) list.push_back(Track(n));
+    return list;
+}
+
+std::vector<std::string> Shown(const std::vector<QplEntry>& entries)
+{
+    std::vector<std::string> texts;
+    for (const QplEntry& e : entries) texts.push_back(e.url + "\t" + e.title);
+    return texts;
+}
+
+// Window B of the test below, run as a program of its own on the same display when
+// VELORA_WINDOW_B names the playlist folder: it moves, saves, renames and deletes by real keys and
+// clicks, one step each time window A says it is done, and writes what it shows and what it was
+// told beside the folder.
+TEST_F(PlaylistEditor, WindowBMovesRenamesAndDeletes)
+{
+    const char* shared = std::getenv("VELORA_WINDOW_B");
+    if (!shared) GTEST_SKIP() << "run by TwoWindowsKeepEachOthersMovesRenamesAndDeletions";
+    const std::string sync = std::string(shared) + "sync/";
+    setenv("PLAYLIST_DIR", shared, 1);
+    ResetPlaylistDirName();
+    OnOpenPlaylistEditor(nullptr, nullptr, nullptr);
+    t::RunUntilIdle();
+    ASSERT_NE(Folder("shared"), nullptr);
+    ASSERT_NE(Folder("other"), nullptr);
+    PtTreeExpand(Tree(), Folder("shared"), nullptr);
+    PtTreeExpand(Tree(), Folder("other"), nullptr);
+    // Track 10 cut and pasted first, then saved.
+    PtTreeItem_t* last = Folder("shared")->son;
+    while (last->brother) last = last->brother;
+    PtTreeGoto(Tree(), last);
+    Front();
+    t::RealKey(Tree(), "x", Pk_KM_Ctrl);
+    PtTreeGoto(Tree(), Folder("shared"));
+    t::RealKey(Tree(), "v", Pk_KM_Ctrl);
+    t::RealClick(t::Find("playlistSaveButton"));
+    Touch(sync + "b1", Joined(Texts(Folder("shared")->son)) + "said:" + ErrorText());
+    CloseError();
+    // After A's save: Save takes in A's changes; then "other" renamed.
+    ASSERT_TRUE(Await(sync + "a1"));
+    Front();
+    t::RealClick(t::Find("playlistSaveButton"));
+    const std::string saidB2 = ErrorText();
+    CloseError();
+    Touch(sync + "b2.shown", Joined(Texts(Folder("shared")->son)) + "said:" + saidB2);
+    PtTreeGoto(Tree(), Folder("other"));
+    t::RealClick(t::Find("playlistRenameButton"));
+    PtSetResource(t::Find("pl_name_field"), Pt_ARG_TEXT_STRING, "renamed", 0);
+    t::RealClick(t::Find("plPropertiesOk"));
+    ASSERT_NE(Folder("renamed"), nullptr);
+    Touch(sync + "b2");
+    // After A's paste into the list it had as "other": Save shows it; then the list is deleted.
+    ASSERT_TRUE(Await(sync + "a2"));
+    Front();
+    t::RealClick(t::Find("playlistSaveButton"));
+    const std::string saidB3 = ErrorText();
+    CloseError();
+    Touch(sync + "b3.shown", Joined(Texts(Folder("renamed")->son)) + "said:" + saidB3);
+    PtTreeGoto(Tree(), Folder("renamed"));
+    t::RealKey(Tree(), "Delete");
+    ASSERT_EQ(Folder("renamed"), nullptr);
+    Touch(sync + "b3");
+    ASSERT_TRUE(Await(sync + "a3"));
+}
+
+// Two windows of the player edit the same lists, each by real keys and clicks, one after the
+// other; after each save the file and both windows are compared. B moves track 10 first, A
+// (which read the list before) copies track 1 after track 4: the file keeps both, and both
+// windows show it. B renames "other"; A pastes into the list it showed as "other": A follows the
+// rename and the file holds A's paste and the entries it had. B deletes that list; A's next save
+// of a change to it writes nothing and says so, and the save after that keeps A's list.
+TEST_F(PlaylistEditor, TwoWindowsKeepEachOthersMovesRenamesAndDeletions)
+{
+    const std::string sync = dir + "sync/";
+    fs::create_directories(sync);
+    Write("shared.qpl", Qpl(Tracks({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})));
+    Write("other.qpl", Qpl({OtherTrack(1), OtherTrack(2), OtherTrack(3)}));
+    OnOpenPlaylistEditor(nullptr, nullptr, nullptr);
+    t::RunUntilIdle();
+    PtTreeExpand(Tree(), Folder("shared"), nullptr);
+    PtTreeExpand(Tree(), Folder("other"), nullptr);
+    const pid_t b = StartCase("WindowBMovesRenamesAndDeletes", "VELORA_WINDOW_B=" + dir);
+    ASSERT_GT(b, 0);
+    struct Ender {
+        pid_t pid;
+        ~Ender()
+        {
+            if (pid <= 0) return;
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } ender{b};
+
+    // B moved track 10 first.
+    ASSERT_TRUE(Await(sync + "b1"));
+    const auto moved = Shown(Tracks({10, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(FileTexts("shared.qpl"), moved);
+    EXPECT_EQ(Read("sync/b1"), Joined(moved) + "said:");
+
+    // A copies track 1 after track 4 and saves: B's move stays, A shows the file and is told.
+    Front();
+    PtTreeGoto(Tree(), Folder("shared")->son);
+    t::RealKey(Tree(), "c", Pk_KM_Ctrl);
+    PtTreeGoto(Tree(), Folder("shared")->son->brother->brother->brother);
+    t::RealKey(Tree(), "v", Pk_KM_Ctrl);
+    t::RealClick(t::Find("playlistSaveButton"));
+    const auto merged = Shown(Tracks({10, 1, 2, 3, 4, 1, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(FileTexts("shared.qpl"), merged);
+    EXPECT_EQ(Texts(Folder("shared")->son), merged);
+    EXPECT_EQ(ErrorText(), "Playlist file " + dir +
+                               "shared.qpl was changed by another window since it was read: its changes are kept "
+                               "beside these");
+    CloseError();
+    Touch(sync + "a1");
+
+    // B's Save took in A's copy and said so; B renamed "other".
+    ASSERT_TRUE(Await(sync + "b2"));
+    EXPECT_EQ(Read("sync/b2.shown"), Joined(merged) + "said:Playlist file " + dir +
+                                         "shared.qpl was changed by another window since it was read: this window now "
+                                         "shows its changes");
+    EXPECT_FALSE(fs::exists(dir + "other.qpl"));
+
+    // A pastes track 1 after "other 1" in the list it shows as "other", and saves: A follows the
+    // rename, and the file keeps A's three entries and the paste.
+    Front();
+    PtTreeGoto(Tree(), Folder("other")->son);
+    t::RealKey(Tree(), "v", Pk_KM_Ctrl);
+    t::RealClick(t::Find("playlistSaveButton"));
+    const auto pasted = Shown({OtherTrack(1), Track(1), OtherTrack(2), OtherTrack(3)});
+    EXPECT_FALSE(fs::exists(dir + "other.qpl"));
+    EXPECT_EQ(FileTexts("renamed.qpl"), pasted);
+    EXPECT_EQ(Folder("other"), nullptr);
+    ASSERT_NE(Folder("renamed"), nullptr);
+    EXPECT_EQ(Texts(Folder("renamed")->son), pasted);
+    EXPECT_EQ(ErrorText(), "Playlist other was renamed to renamed in another window: this window follows it");
+    CloseError();
+    Touch(sync + "a2");
+
+    // B took in the paste, then deleted the list.
+    ASSERT_TRUE(Await(sync + "b3"));
+    EXPECT_EQ(Read("sync/b3.shown"), Joined(pasted) + "said:Playlist file " + dir +
+                                         "renamed.qpl was changed by another window since it was read: this window "
+                                         "now shows its changes");
+    EXPECT_FALSE(fs::exists(dir + "renamed.qpl"));
+
+    // A's change to the deleted list is not written, and A is told; saved again, it is kept.
+    Front();
+    PtTreeGoto(Tree(), Folder("renamed")->son);
+    t::RealKey(Tree(), "v", Pk_KM_Ctrl);
+    t::RealClick(t::Find("playlistSaveButton"));
+    EXPECT_EQ(ErrorText(), "Playlist file " + dir +
+                               "renamed.qpl was deleted in another window: this window's list was not saved. Save "
+                               "again to keep it");
+    CloseError();
+    EXPECT_FALSE(fs::exists(dir + "renamed.qpl"));
+    t::RealClick(t::Find("playlistSaveButton"));
+    EXPECT_EQ(ErrorText(), "");
+    const auto kept = Shown({OtherTrack(1), Track(1), Track(1), OtherTrack(2), OtherTrack(3)});
+    EXPECT_EQ(FileTexts("renamed.qpl"), kept);
+    EXPECT_EQ(Texts(Folder("renamed")->son), kept);
+    Touch(sync + "a3");
+    EXPECT_EQ(FinishCase(b), 0);
+    ender.pid = -1;
+}
+
+// A reader racing the saves of a long list (as another window reading it while this one saves)
+// finds each time a whole list, the one saved before or the one saved after, never one cut short.
+TEST_F(PlaylistEditor, AReaderRacingASaveReadsAWholeList)
+{
+    std::vector<QplEntry> songs;
+    for (int i = 0; i < 3000; ++i) songs.push_back(Track(i));
+    Write("long.qpl", Qpl(songs));
+    OnOpenPlaylistEditor(nullptr, nullptr, nullptr);
+    t::RunUntilIdle();
+    PtTreeExpand(Tree(), Folder("long"), nullptr);
+    PtTreeGoto(Tree(), Folder("long")->son);
+    OnPlaylistEditCopy(nullptr, nullptr, nullptr);
+    std::atomic<bool> stop{false};
+    std::vector<std::pair<bool, size_t>> reads;
+    std::thread reader([&] {
+        while (!stop) {
+            FILE* in = fopen((dir + "long.qpl").c_str(), "r");
+            if (!in) {
+                reads.push_back({false, 0});
+                continue;
+            }
+            bool whole = false;
+            const size_t count = ReadQpl(in, &whole).size();
+            fclose(in);
+            reads.push_back({whole, count});
+        }
+    });
+    for (int save = 1; save <= 20; ++save) {
+        OnPlaylistEditPaste(nullptr, nullptr, nullptr);
+        t::RealClick(t::Find("playlistSaveButton"));
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(ErrorText(), "");
+    ASSERT_FALSE(reads.empty());
+    size_t cut = 0;
+    for (const auto& [whole, count] : reads)
+        if (!whole || count < 3000 || count > 3020) ++cut;
+    EXPECT_EQ(cut, 0u) << "of " << reads.size() << " reads";
+    EXPECT_EQ(FileTexts("long.qpl").size(), 3020u);
 }
 
 // The Add URL dialog has a way out: Cancel closes it and adds nothing.

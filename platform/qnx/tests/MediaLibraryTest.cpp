@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+
+#include "OwnMounts.h"
 
 using namespace qnx;
 
@@ -56,6 +60,29 @@ TEST_F(MediaLibraryTest, SettingsAreSavedAndReadBack)
     MvSetup read{};
     EXPECT_EQ(MvGetMpSetting(&read), 1);
     EXPECT_EQ(std::memcmp(&read, &setup, sizeof setup), 0);
+}
+
+// On a disk that is full the settings saved before stay as they were, and the failure is said.
+TEST_F(MediaLibraryTest, AFullDiskKeepsTheSettingsSavedBefore)
+{
+    const testkit::SmallDisk disk(settings.parent_path().string());
+    if (!disk.mounted()) GTEST_SKIP() << "no mount namespace of the test's own";
+    MvSetup setup{};
+    MvGetMpDefaultSetting(&setup);
+    setup.audio.volume = 42;
+    ASSERT_EQ(MvSetMpSetting(&setup), 0);
+    std::ifstream in(settings);
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    disk.Fill();
+    setup.audio.volume = 7;
+    errno = 0;
+    EXPECT_EQ(MvSetMpSetting(&setup), -1);
+    EXPECT_EQ(errno, ENOSPC);
+    MvSetup read{};
+    EXPECT_EQ(MvGetMpSetting(&read), 1);
+    EXPECT_EQ(read.audio.volume, 42u);
+    std::ifstream again(settings);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), before);
 }
 
 TEST_F(MediaLibraryTest, MissingOrBadEntriesKeepTheirDefaults)

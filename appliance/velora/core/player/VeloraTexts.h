@@ -68,6 +68,7 @@ inline constexpr const char* kHttpScheme = "http://";
 inline constexpr const char* kDvdProgram = "/usr/photon/bin/quenby";
 inline constexpr const char* kDefaultSerialPort = "/dev/ser1";
 inline constexpr const char* kNoDisplay = "Velora: no display (set DISPLAY)\n";
+inline constexpr const char* kSettingsNotSaved = "Velora: the settings could not be saved: %s\n";
 
 // Dialogs.
 inline constexpr const char* kOpenFileTitle = "Open file";

@@ -58,13 +58,60 @@ std::set<PtTreeItem_t*> g_keptAsIs;   // folders whose file was not read whole: 
 std::set<PtTreeItem_t*> g_changed;
 // Each read folder's entries as its file held them when read or last saved here.
 std::map<PtTreeItem_t*, std::vector<QplEntry>> g_asRead;
+// The file each read folder was read from or last saved to, as the system tells files apart: a
+// playlist another window renamed is still the same file.
+struct FileId {
+    dev_t device;
+    ino_t inode;
+};
+std::map<PtTreeItem_t*, FileId> g_fileOf;
 constexpr const char* kMergedOnSave =
     "Playlist file %s was changed by another window since it was read: its changes are kept beside these\n";
+constexpr const char* kTakenIn =
+    "Playlist file %s was changed by another window since it was read: this window now shows its changes\n";
+constexpr const char* kClash =
+    "Playlist file %s was changed by another window since it was read, and both moved the same entries: nothing "
+    "was written, and this window keeps its own order. Save again to replace the other window's changes with it\n";
+constexpr const char* kRenamedElsewhere = "Playlist %s was renamed to %s in another window: this window follows it\n";
+constexpr const char* kDeletedElsewhere =
+    "Playlist file %s was deleted in another window: this window no longer shows it\n";
+constexpr const char* kDeletedChanged =
+    "Playlist file %s was deleted in another window: this window's list was not saved. Save again to keep it\n";
 constexpr const char* kNotReadWhole =
     "Playlist file %s was not read whole (lines not understood, or entries without a plug-in): it is kept as it is, "
     "and changes to it are not saved\n";
+constexpr const char* kEntryRefused = "%s cannot be kept in a playlist file: %s\n";
+constexpr const char* kNotSaved = "Playlist file %s could not be saved: %s. The file is kept as it was\n";
+constexpr const char* kEntryNotSaved = "Playlist file %s was not saved: %s cannot be kept in a playlist file: %s\n";
 
 PtWidget_t* Tree() { return g_editor ? ApGetWidgetPtr(g_editor, "playlist") : nullptr; }
+
+// One line of a report to the user, from a format with up to three texts.
+std::string Line(const char* format, const std::string& a, const std::string& b = "", const std::string& c = "")
+{
+    const int length = std::snprintf(nullptr, 0, format, a.c_str(), b.c_str(), c.c_str());
+    std::string text(static_cast<size_t>(std::max(length, 0)) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, a.c_str(), b.c_str(), c.c_str());
+    text.resize(text.size() - 1);
+    return text;
+}
+
+// Says the lines in the window (after what its error box already shows) and on standard error.
+void Tell(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) {
+        std::fputs(line.c_str(), stderr);
+        text += line;
+    }
+    if (text.empty()) return;
+    const char* shown = nullptr;
+    if (bErrorDlg)
+        if (PtWidget_t* label = ApWidget("errmsg")) PtGetResource(label, Pt_ARG_TEXT_STRING, &shown, 0);
+    if (shown && *shown) text = std::string(shown) + "\n" + text;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    popup_error(text.c_str());
+}
 
 bool IsFolder(const PtTreeItem_t* item) { return item && !item->father; }
 
@@ -132,6 +179,20 @@ void Insert(PtWidget_t* tree, PtTreeItem_t* item, PtTreeItem_t* after, PtTreeIte
 {
     if (after) PtTreeAddAfter(tree, item, after);
     else PtTreeAddFirst(tree, item, folder);
+}
+
+// Takes the item (a folder with its entries, or one entry) out of the tree and out of the
+// editor's records, leaving every file as it is.
+void RemoveItem(PtWidget_t* tree, PtTreeItem_t* item)
+{
+    g_notLoaded.erase(item);
+    g_keptAsIs.erase(item);
+    g_changed.erase(item);
+    g_asRead.erase(item);
+    g_fileOf.erase(item);
+    PtTreeRemoveItem(tree, item);
+    FreeMime(item);
+    PtTreeFreeItems(item);
 }
 
 void EnsureLoaded(PtWidget_t* tree, PtTreeItem_t* folder)
@@ -212,17 +273,32 @@ void ArmPlay()
     if (PtWidget_t* play = W("pausePlayButton")) PtTimerArm(play, kPlayDelayMs);
 }
 
-// An entry placed after the current item, or into a new first folder when there is none.
+size_t CountOf(const PtTreeItem_t* folder)
+{
+    size_t count = 0;
+    for (const PtTreeItem_t* e = folder ? folder->son : nullptr; e; e = e->brother) ++count;
+    return count;
+}
+
+// An entry placed after the current item, or into a new first folder when there is none. An entry
+// its playlist file could not give back as it is is refused, and the user told why.
 void AddEntry(PtWidget_t* tree, const std::string& url, const std::string& title, const char* mime)
 {
     PtTreeItem_t* current = PtTreeGetCurrent(tree);
-    PtTreeItem_t* entry = NewEntry(tree, url, title, mime);
     // Without a current item the entry goes to the end of the first playlist's folder when it
     // exists: a second folder of that name would overwrite its file when saved.
     PtTreeItem_t* first = nullptr;
     if (!current)
         for (PtTreeItem_t* f = PtTreeRootItem(tree); f && !first; f = f->brother)
             if (f->string && strcmp(f->string, kFirstPlaylist) == 0) first = f;
+    // The largest number the entry can get in its folder's file.
+    PtTreeItem_t* folder = current ? FolderOf(current) : first;
+    EnsureLoaded(tree, folder);
+    if (const char* problem = QplEntryProblem({url, mime ? mime : "", title}, CountOf(folder))) {
+        Tell({Line(kEntryRefused, "'" + url + "'", problem)});
+        return;
+    }
+    PtTreeItem_t* entry = NewEntry(tree, url, title, mime);
     if (!current && first) {
         EnsureLoaded(tree, first);
         PtTreeItem_t* last = first->son;
@@ -286,6 +362,8 @@ int LoadPlaylistFile(PtWidget_t* tree, PtTreeItem_t* folder, const char* name)
     if (!in) return 0;
     bool whole = true;
     const std::vector<QplEntry> entries = ReadQpl(in, &whole);
+    struct stat st {};
+    if (fstat(fileno(in), &st) == 0) g_fileOf[folder] = {st.st_dev, st.st_ino};
     fclose(in);
     g_asRead[folder] = entries;
     PtTreeItem_t* last = nullptr;
@@ -308,104 +386,251 @@ int LoadPlaylistFile(PtWidget_t* tree, PtTreeItem_t* folder, const char* name)
     if (!whole) {
         // What the editor shows is not all the file holds: writing it back would lose the rest.
         g_keptAsIs.insert(folder);
-        std::fprintf(stderr, kNotReadWhole, PathOf(name).c_str());
+        Tell({Line(kNotReadWhole, PathOf(name))});
     }
     return 1;
 }
 
 namespace {
 
-// Brings into the folder what another window saved since this editor read its file: the
-// entries it added, each after the entry it follows there, and without the entries it removed.
-void MergeFromDisk(PtWidget_t* tree, PtTreeItem_t* folder, const std::vector<QplEntry>& asRead,
-                   const std::vector<QplEntry>& onDisk)
+// What a playlist's file holds now.
+struct OnDisk {
+    enum { kMissing, kNotWhole, kRead } state = kMissing;
+    std::vector<QplEntry> entries;
+    FileId id{};
+};
+
+OnDisk ReadOnDisk(const std::string& path)
 {
-    std::vector<bool> added(onDisk.size(), true), kept(asRead.size(), false);
-    for (size_t i = 0; i < onDisk.size(); ++i)
-        for (size_t j = 0; j < asRead.size(); ++j)
-            if (!kept[j] && SameEntry(onDisk[i], asRead[j])) {
-                kept[j] = true;
-                added[i] = false;
-                break;
-            }
-    for (size_t j = 0; j < asRead.size(); ++j) {
-        if (kept[j]) continue;
-        for (PtTreeItem_t* e = folder->son; e; e = e->brother) {
-            if (!SameEntry(EntryOf(e), asRead[j])) continue;
-            if (PtTreeGetCurrent(tree) == e) PtTreeGoto(tree, e->brother ? e->brother : folder);
-            DeleteItem(tree, e);
+    OnDisk disk;
+    FILE* in = OpenRegularFile(path.c_str());
+    if (!in) {
+        if (errno != ENOENT) disk.state = OnDisk::kNotWhole;
+        return disk;
+    }
+    bool whole = true;
+    disk.entries = ReadQpl(in, &whole);
+    struct stat st {};
+    if (fstat(fileno(in), &st) == 0) disk.id = {st.st_dev, st.st_ino};
+    fclose(in);
+    disk.state = whole ? OnDisk::kRead : OnDisk::kNotWhole;
+    return disk;
+}
+
+bool ShownAsFolder(PtWidget_t* tree, const std::string& name)
+{
+    for (PtTreeItem_t* f = PtTreeRootItem(tree); f; f = f->brother)
+        if (f->string && name == f->string) return true;
+    return false;
+}
+
+// The name another window gave the folder's file, when it renamed it: a playlist file this
+// window does not show that is the same file, or one that holds what the folder's file held.
+std::string RenamedTo(PtWidget_t* tree, PtTreeItem_t* folder)
+{
+    const std::string& dirName = GetPlaylistDirName();
+    DIR* dir = opendir(dirName.c_str());
+    if (!dir) return "";
+    const auto known = g_fileOf.find(folder);
+    std::string byContent, found;
+    while (dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        const size_t dot = name.rfind('.');
+        if (dot == std::string::npos || name.compare(dot, std::string::npos, kExtension) != 0) continue;
+        const std::string shown = name.substr(0, dot);
+        if (ShownAsFolder(tree, shown)) continue;
+        const OnDisk disk = ReadOnDisk(dirName + name);
+        if (disk.state != OnDisk::kRead) continue;
+        if (known != g_fileOf.end() && disk.id.device == known->second.device && disk.id.inode == known->second.inode) {
+            found = shown;
             break;
         }
+        if (byContent.empty() && SameEntries(disk.entries, g_asRead[folder])) byContent = shown;
     }
-    PtTreeItem_t* anchor = nullptr;
-    for (size_t i = 0; i < onDisk.size(); ++i) {
-        if (added[i]) {
-            PtTreeItem_t* entry = NewEntry(tree, onDisk[i].url, onDisk[i].title, onDisk[i].mime.c_str());
-            Insert(tree, entry, anchor, folder);
-            anchor = entry;
+    closedir(dir);
+    return found.empty() ? byContent : found;
+}
+
+std::vector<PtTreeItem_t*> EntriesOf(PtTreeItem_t* folder)
+{
+    std::vector<PtTreeItem_t*> entries;
+    for (PtTreeItem_t* e = folder->son; e; e = e->brother) entries.push_back(e);
+    return entries;
+}
+
+// The positions of a longest run of increasing numbers in `sequence` (kept in place when the
+// folder is brought to a merged order, so that only the entries that moved are touched).
+std::vector<bool> LongestIncreasing(const std::vector<size_t>& sequence)
+{
+    std::vector<size_t> tails, tailAt, before(sequence.size(), static_cast<size_t>(-1));
+    for (size_t i = 0; i < sequence.size(); ++i) {
+        const auto it = std::lower_bound(tails.begin(), tails.end(), sequence[i],
+                                         [&](size_t at, size_t value) { return sequence[at] < value; });
+        const size_t length = static_cast<size_t>(it - tails.begin());
+        if (length > 0) before[i] = tails[length - 1];
+        if (it == tails.end()) tails.push_back(i);
+        else *it = i;
+    }
+    std::vector<bool> kept(sequence.size(), false);
+    for (size_t i = tails.empty() ? static_cast<size_t>(-1) : tails.back(); i != static_cast<size_t>(-1); i = before[i])
+        kept[i] = true;
+    return kept;
+}
+
+// Brings the folder's entries (`shown`, this window's) to the merged list: entries of this window
+// that stay in their order are left where they are, the others moved, the file's added, the rest
+// removed. The current item stays current while it is in the list.
+void ApplyMerge(PtWidget_t* tree, PtTreeItem_t* folder, const std::vector<PtTreeItem_t*>& shown,
+                const std::vector<QplEntry>& theirs, const std::vector<QplMerged>& merged)
+{
+    std::vector<size_t> mineOrder;
+    for (const QplMerged& m : merged)
+        if (m.fromMine) mineOrder.push_back(m.index);
+    const std::vector<bool> stays = LongestIncreasing(mineOrder);
+    std::vector<bool> used(shown.size(), false), still(shown.size(), false);
+    for (size_t k = 0; k < mineOrder.size(); ++k) {
+        used[mineOrder[k]] = true;
+        still[mineOrder[k]] = stays[k];
+    }
+    PtTreeItem_t* current = PtTreeGetCurrent(tree);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (still[i]) continue;
+        PtTreeRemoveItem(tree, shown[i]);
+        if (used[i]) continue;
+        if (current == shown[i]) current = folder;
+        FreeMime(shown[i]);
+        PtTreeFreeItems(shown[i]);
+    }
+    PtTreeItem_t* after = nullptr;
+    for (const QplMerged& m : merged) {
+        PtTreeItem_t* entry = nullptr;
+        if (m.fromMine && still[m.index]) {
+            after = shown[m.index];
             continue;
         }
-        for (PtTreeItem_t* e = anchor ? anchor->brother : folder->son; e; e = e->brother)
-            if (SameEntry(EntryOf(e), onDisk[i])) {
-                anchor = e;
-                break;
-            }
+        if (m.fromMine) entry = shown[m.index];
+        else entry = NewEntry(tree, theirs[m.index].url, theirs[m.index].title, theirs[m.index].mime.c_str());
+        Insert(tree, entry, after, folder);
+        after = entry;
     }
+    if (current && PtTreeGetCurrent(tree) != current) PtTreeGoto(tree, current);
+}
+
+// The folder shows what its file holds now (this window changed nothing in it since).
+void TakeIn(PtWidget_t* tree, PtTreeItem_t* folder, const std::vector<QplEntry>& theirs)
+{
+    const std::vector<PtTreeItem_t*> shown = EntriesOf(folder);
+    std::vector<QplEntry> mine;
+    for (PtTreeItem_t* e : shown) mine.push_back(EntryOf(e));
+    std::vector<QplMerged> merged;
+    MergeQpl(mine, mine, theirs, merged);
+    ApplyMerge(tree, folder, shown, theirs, merged);
+}
+
+// Saves one folder's list; `said` gains what the user is told. The folder may be renamed (it
+// follows its file) or removed (its file was deleted elsewhere and it held no change here).
+void SaveFolder(PtWidget_t* tree, PtTreeItem_t* folder, std::vector<std::string>& said)
+{
+    std::string path = PathOf(folder->string);
+    OnDisk disk = ReadOnDisk(path);
+    if (disk.state == OnDisk::kMissing && g_fileOf.count(folder)) {
+        // The file was there when read: another window renamed or deleted it since.
+        const std::string renamed = RenamedTo(tree, folder);
+        if (!renamed.empty()) {
+            said.push_back(Line(kRenamedElsewhere, folder->string, renamed));
+            PtTreeModifyItemString(tree, folder, renamed.c_str());
+            path = PathOf(folder->string);
+            disk = ReadOnDisk(path);
+        } else if (!g_changed.count(folder)) {
+            said.push_back(Line(kDeletedElsewhere, path));
+            if (PtTreeGetCurrent(tree) && FolderOf(PtTreeGetCurrent(tree)) == folder)
+                PtTreeGoto(tree, folder->brother ? folder->brother : PtTreeRootItem(tree));
+            RemoveItem(tree, folder);
+            return;
+        } else {
+            // Saved again, the list is written as a new file of its own.
+            said.push_back(Line(kDeletedChanged, path));
+            g_fileOf.erase(folder);
+            g_asRead[folder].clear();
+            return;
+        }
+    }
+    if (disk.state == OnDisk::kNotWhole) {
+        said.push_back(Line(kNotReadWhole, path));
+        return;
+    }
+    const std::vector<QplEntry>& asRead = g_asRead[folder];
+    const bool changedThere = !SameEntries(disk.entries, asRead);
+    if (!g_changed.count(folder)) {
+        if (changedThere) {
+            TakeIn(tree, folder, disk.entries);
+            said.push_back(Line(kTakenIn, path));
+            g_asRead[folder] = disk.entries;
+            g_fileOf[folder] = disk.id;
+        }
+        return;
+    }
+    if (changedThere) {
+        const std::vector<PtTreeItem_t*> shown = EntriesOf(folder);
+        std::vector<QplEntry> mine;
+        for (PtTreeItem_t* e : shown) mine.push_back(EntryOf(e));
+        std::vector<QplMerged> merged;
+        if (!MergeQpl(asRead, mine, disk.entries, merged)) {
+            // Saved again, this window's list replaces the file's.
+            said.push_back(Line(kClash, path));
+            g_asRead[folder] = disk.entries;
+            g_fileOf[folder] = disk.id;
+            return;
+        }
+        ApplyMerge(tree, folder, shown, disk.entries, merged);
+        // From here on the file's list is the one this window's changes are made to.
+        g_asRead[folder] = disk.entries;
+        if (disk.state == OnDisk::kRead) g_fileOf[folder] = disk.id;
+    }
+    std::vector<QplEntry> entries;
+    for (PtTreeItem_t* e = folder->son; e; e = e->brother) entries.push_back(EntryOf(e));
+    // The file holds only what reads back the same; a list that cannot stays as its file has it.
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (const char* problem = QplEntryProblem(entries[i], i)) {
+            said.push_back(Line(kEntryNotSaved, path, "'" + entries[i].url + "'", problem));
+            return;
+        }
+    if (const int failed = WriteQplFile(path, entries); failed != 0) {
+        said.push_back(Line(kNotSaved, path, std::strerror(failed)));
+        return;
+    }
+    if (changedThere) said.push_back(Line(kMergedOnSave, path));
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) g_fileOf[folder] = {st.st_dev, st.st_ino};
+    g_asRead[folder] = entries;
+    g_changed.erase(folder);
 }
 
 }  // namespace
 
 std::vector<std::string> SavePlaylistsToFile(PtWidget_t* tree)
 {
-    std::vector<std::string> kept;
+    std::vector<std::string> said;
     const std::string& dir = GetPlaylistDirName();
-    if (dir.empty() || !tree) return kept;
+    if (dir.empty() || !tree) return said;
     MakePlaylistDir(dir);
-    for (PtTreeItem_t* folder = PtTreeRootItem(tree); folder; folder = folder->brother) {
-        if (g_keptAsIs.count(folder)) kept.push_back(PathOf(folder->string));
-        if (g_notLoaded.count(folder) || g_keptAsIs.count(folder) || !g_changed.count(folder)) continue;
-        const std::string path = PathOf(folder->string);
-        // Another window may have saved the file since it was read here.
-        bool whole = true;
-        std::vector<QplEntry> onDisk;
-        if (FILE* in = OpenRegularFile(path.c_str())) {
-            onDisk = ReadQpl(in, &whole);
-            fclose(in);
-        } else if (errno != ENOENT) {
-            whole = false;
-        }
-        if (!whole) {
-            kept.push_back(path);
-            continue;
-        }
-        const std::vector<QplEntry>& asRead = g_asRead[folder];
-        if (!SameEntries(onDisk, asRead)) {
-            MergeFromDisk(tree, folder, asRead, onDisk);
-            std::fprintf(stderr, kMergedOnSave, path.c_str());
-        }
-        FILE* out = fopen(path.c_str(), "w");
-        if (!out) continue;
-        std::vector<QplEntry> entries;
-        for (PtTreeItem_t* e = folder->son; e; e = e->brother) entries.push_back(EntryOf(e));
-        WriteQpl(out, entries);
-        fclose(out);
-        g_asRead[folder] = entries;
-        g_changed.erase(folder);
+    for (PtTreeItem_t* folder = PtTreeRootItem(tree); folder;) {
+        PtTreeItem_t* next = folder->brother;
+        if (g_keptAsIs.count(folder)) said.push_back(Line(kNotReadWhole, PathOf(folder->string)));
+        // A folder never opened keeps its file as it is; one never saved and unchanged has none.
+        const bool known = g_changed.count(folder) || g_fileOf.count(folder);
+        if (!g_notLoaded.count(folder) && !g_keptAsIs.count(folder) && known) SaveFolder(tree, folder, said);
+        folder = next;
     }
-    g_bFileToSave = 0;
-    return kept;
+    // A list not written stays to be saved.
+    g_bFileToSave = g_changed.empty() ? 0 : 1;
+    return said;
 }
 
 void DeleteItem(PtWidget_t* tree, PtTreeItem_t* item)
 {
     if (IsFolder(item)) unlink(PathOf(item->string).c_str());
-    g_notLoaded.erase(item);
-    g_keptAsIs.erase(item);
-    g_changed.erase(item);
-    g_asRead.erase(item);
-    PtTreeRemoveItem(tree, item);
-    FreeMime(item);
-    PtTreeFreeItems(item);
+    RemoveItem(tree, item);
 }
 
 // ---- The editor's window ----
@@ -451,7 +676,7 @@ int OnPlaylistWndDestroyed(PtWidget_t* widget, void*, PtCallbackInfo_t*)
 {
     PtWidget_t* tree = widget && PtWidgetIsClass(widget, PtTree) ? widget : Tree();
     if (tree) {
-        if (g_bFileToSave) SavePlaylistsToFile(tree);
+        if (g_bFileToSave) Tell(SavePlaylistsToFile(tree));
         for (PtTreeItem_t* f = PtTreeRootItem(tree); f; f = f->brother) FreeMime(f);
     }
     ReleaseClipboard();
@@ -459,6 +684,7 @@ int OnPlaylistWndDestroyed(PtWidget_t* widget, void*, PtCallbackInfo_t*)
     g_keptAsIs.clear();
     g_changed.clear();
     g_asRead.clear();
+    g_fileOf.clear();
     g_bPlaylistRealized = 0;
     g_editor = nullptr;
     return Pt_CONTINUE;
@@ -539,14 +765,8 @@ int OnPlaylistEditActivate(PtWidget_t*, void*, PtCallbackInfo_t*)
 
 int OnPlaylistSaveButtonActivated(PtWidget_t*, void*, PtCallbackInfo_t*)
 {
-    // The user who saves is told which playlists were not written, not only the log at load.
-    std::string text;
-    for (const std::string& path : SavePlaylistsToFile(Tree())) {
-        char line[1200];
-        std::snprintf(line, sizeof line, kNotReadWhole, path.c_str());
-        text += line;
-    }
-    if (!text.empty()) popup_error(text.c_str());
+    // The user who saves is told which playlists were not written, and why.
+    Tell(SavePlaylistsToFile(Tree()));
     return Pt_CONTINUE;
 }
 

@@ -4,6 +4,8 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -56,13 +58,19 @@ int OnSIGTERM(int, void*)
     return Pt_CONTINUE;
 }
 
+// Saves the settings; one line on standard error when the file could not be written whole.
+void SaveSettings()
+{
+    if (qnx::MvSetMpSetting(&mplayer.setup) != 0) std::fprintf(stderr, texts::kSettingsNotSaved, std::strerror(errno));
+}
+
 void ReadSettings()
 {
     if (!qnx::MvGetMpSetting(&mplayer.setup)) {
         qnx::MvGetMpDefaultSetting(&mplayer.setup);
-        if (mplayer.bConnectorOwner) qnx::MvSetMpSetting(&mplayer.setup);
+        if (mplayer.bConnectorOwner) SaveSettings();
     } else if (VerifyAudioSetting(&mplayer.setup.audio) && mplayer.bConnectorOwner) {
-        qnx::MvSetMpSetting(&mplayer.setup);
+        SaveSettings();
     }
 }
 
@@ -298,7 +306,7 @@ int cbBaseDestroyed(PtWidget_t*, void*, PtCallbackInfo_t*)
     ApCloseDBase(mplayer.imageDb);
     mplayer.imageDb = nullptr;
     TerminateRemoteControl();
-    if (mplayer.bConnectorOwner) qnx::MvSetMpSetting(&mplayer.setup);
+    if (mplayer.bConnectorOwner) SaveSettings();
     return Pt_CONTINUE;
 }
 
