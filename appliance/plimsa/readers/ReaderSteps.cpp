@@ -1,11 +1,14 @@
 #include "plimsa/readers/ReaderSteps.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include "plimsa/readers/ByteOrder.h"
+#include "regularfile/RegularFile.h"
 
 namespace plimsa::steps {
 
@@ -56,7 +59,7 @@ std::unique_ptr<SoundStream> ReadWith(StreamBuilder build, ByteSource& source) {
 }
 
 std::unique_ptr<SoundStream> OpenWith(StreamBuilder build, const char* path) {
-    std::FILE* file = std::fopen(path, "r");
+    std::FILE* file = regularfile::OpenRegularStream(path, O_RDONLY, "r");
     if (!file) return nullptr;
     ByteSource source = FileSource(file);
     auto stream = ReadWith(build, source);
