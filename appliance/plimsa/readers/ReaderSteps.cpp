@@ -9,6 +9,7 @@
 
 #include "plimsa/readers/ByteOrder.h"
 #include "regularfile/RegularFile.h"
+#include "wav/WavHeader.h"
 
 namespace plimsa::steps {
 
@@ -76,8 +77,13 @@ void CloseStream(std::unique_ptr<SoundStream> stream) { stream.reset(); }
 bool Chunk::is(const char* name) const { return std::memcmp(id, name, 4) == 0; }
 
 bool NextChunk(ByteSource& source, bool bigEndian, Chunk& chunk) {
-    uint8_t header[8];
-    if (!ReadExactly(source, header, sizeof header)) return false;
+    const bool oddEnd = chunk.size % 2 == 1 && source.position(source.context) == chunk.end();
+    uint8_t header[9];
+    if (!ReadExactly(source, header, 8)) return false;
+    if (oddEnd && wav::PadByteAt(header)) {
+        if (!ReadExactly(source, header + 8, 1)) return false;
+        std::memmove(header, header + 1, 8);
+    }
     std::memcpy(chunk.id, header, 4);
     chunk.size = bigEndian ? BEtoHost32(header + 4) : LEtoHost32(header + 4);
     chunk.offset = source.position(source.context);

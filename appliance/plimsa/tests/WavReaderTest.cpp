@@ -121,6 +121,24 @@ TEST(WavReader, UnusableHeadersAreRefusedNotDividedBy) {
     }
 }
 
+// RIFF pads a chunk of odd size to an even length; some writers leave the pad out. The pad byte
+// is taken where the next identifier stands behind it, and only there.
+TEST(WavReader, AnOddChunkIsReadWithOrWithoutItsPad) {
+    for (const bool padded : {true, false}) {
+        Bytes chunks;
+        chunks.tag("junk").le32(3).add({1, 2, 3});
+        if (padded) chunks.add({0});
+        chunks.tag("INFO").le32(8 + 5).tag("INAM").le32(5).tag("Titl").add({'e'});
+        if (padded) chunks.add({0});
+        chunks.add(DataChunk(kSamples).data);
+        auto opened = ReadStream(wavfile_decoder, Wav({}, chunks));
+        ASSERT_TRUE(opened.stream) << padded;
+        EXPECT_EQ(*opened.stream->title, "Title");
+        EXPECT_EQ(opened.stream->dataStart, 36u + 11 + 21 + 8 + (padded ? 2 : 0)) << padded;
+        EXPECT_EQ(opened.stream->dataSize, kSamples.size());
+    }
+}
+
 TEST(WavReader, HeaderTest) {
     auto file = Wav({1, 3, 8000, 48000, 6, 16}, DataChunk(kSamples));
     EXPECT_EQ(IsWav(file.data.data(), file.data.size()), kTooManyChannels);
