@@ -185,6 +185,7 @@ void PlayLoop(MvPluginCtrl* ctrl) {
 // The ring is filled, the device opened and the stream known; then it plays.
 void Play(MvPluginCtrl* ctrl) {
     MvPluginData* pd = Data(ctrl);
+    if (IsFileMode() && pd->stream) ulRingBuffSize = RingSizeFor(ulRingBuffSize, pd->stream->readUnit);
     if (InitRingBuffer(&Ring, ulRingBuffSize, kFileReadMode, kWriteMode) != 0) return;
     // A stop that came before the ring was set up still ends every wait.
     if (StopThePlayer) CloseRingBufferNotify(&Ring);

@@ -41,7 +41,7 @@ def check(case):
             first = next(i for i in range(len(data)) if data[i] != case.expected[i])
             failures.append(f"{how}: samples differ from byte {first}")
         duration = len(case.expected) // frame * 1000 // int(info["rate"])
-        if abs(int(info["duration"]) - duration) > case.slack_ms:
+        if case.slack_ms is not None and abs(int(info["duration"]) - duration) > case.slack_ms:
             failures.append(f"{how}: duration {info['duration']} ms, expected {duration}")
 
 

@@ -18,7 +18,7 @@ class Case:
     bits: int         # 8 or 16
     channels: int
     rate: int
-    slack_ms: int     # how far the duration a reader reports may stray (ADPCM and GSM blocks)
+    slack_ms: int     # how far the duration a reader reports may stray (ADPCM and GSM blocks); None: unchecked
 
 
 def run(*args):
@@ -152,11 +152,23 @@ def _add_odd_chunks(maker):
     maker.add(name, maker.sox_reference(name, "unsigned", 8), 8, 1, 8000)
 
 
+def _add_large_blocks(maker):
+    """IMA ADPCM in blocks of 8192 bytes (the format allows up to 65535), as ffmpeg writes them;
+    decoded by sox (ffmpeg's own IMA decoding rounds its steps otherwise). ffmpeg's header gives a
+    byte rate that is not the data's, so the duration told from it is not checked."""
+    for tag, channels, rate in (("mono", 1, 8000), ("stereo", 2, 22050)):
+        name = f"ima8192-{tag}.wav"
+        run("ffmpeg", "-loglevel", "error", "-y", "-i", maker.path(f"{tag}.wav"), "-c:a", "adpcm_ima_wav",
+            "-block_size", "8192", maker.path(name))
+        maker.add(name, maker.sox_reference(name, "signed", 16), 16, channels, rate, slack_ms=None)
+
+
 def make_cases(work):
     maker = _Maker(work)
     for tag, channels, rate in maker.make_sources():
         maker.make_from(tag, channels, rate)
     _add_odd_chunks(maker)
+    _add_large_blocks(maker)
     mono = maker.path("mono.wav")
     # GSM: 8000 Hz mono; decoded continuously, the samples equal sox's own libgsm decoding.
     maker.sox("gsm-mono.wav", mono, "-e", "gsm-full-rate")
