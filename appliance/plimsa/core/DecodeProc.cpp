@@ -14,6 +14,7 @@
 #include "PlayPosition.h"
 #include "PlimsaCore.h"
 #include "mediaapi/HttpOpen.h"
+#include "plimsa/readers/ReaderMessages.h"
 #include "media/StartThread.h"
 
 namespace plimsa::core {
@@ -169,6 +170,7 @@ void PlayLoop(MvPluginCtrl* ctrl) {
     SoundStream& stream = *pd->stream;
     const SoundDecoder& decoder = *pd->decoder;
     const unsigned long unit = stream.readUnit;
+    bool repairSaid = false;
     while (!StopThePlayer && !pd->deviceError[0]) {
         ApplyPendingSeek(pd);
         unsigned char* run = nullptr;
@@ -178,6 +180,10 @@ void PlayLoop(MvPluginCtrl* ctrl) {
         stream.input = run;
         stream.inputLength = static_cast<uint32_t>(std::min(unit, length));
         decoder.play(stream, sound_writer);
+        if (stream.codec.repairedBlocks != 0 && !repairSaid) {
+            repairSaid = true;
+            std::fprintf(stderr, plimsa::messages::kRepairedBlocks, pd->url);
+        }
         Report_Bytes_Read(&Ring, stream.inputLength);
     }
 }

@@ -163,12 +163,28 @@ def _add_large_blocks(maker):
         maker.add(name, maker.sox_reference(name, "signed", 16), 16, channels, rate, slack_ms=None)
 
 
+def _add_damaged_blocks(maker):
+    """MS ADPCM (8 kHz mono, blocks of 256 bytes) with a predictor index of 7 in block 10, and in
+    block 0: sox plays such a block with predictor 0 and goes on."""
+    with open(maker.path("ms-mono.wav"), "rb") as f:
+        data = bytearray(f.read())
+    body = next(offset + 8 for name, offset, _ in _chunks(bytes(data), 12, False) if name == b"data")
+    for block in (10, 0):
+        damaged = bytearray(data)
+        damaged[body + 256 * block] = 7
+        name = f"ms-damaged-{block}.wav"
+        with open(maker.path(name), "wb") as f:
+            f.write(damaged)
+        maker.add(name, maker.sox_reference(name, "signed", 16), 16, 1, 8000, slack_ms=2)
+
+
 def make_cases(work):
     maker = _Maker(work)
     for tag, channels, rate in maker.make_sources():
         maker.make_from(tag, channels, rate)
     _add_odd_chunks(maker)
     _add_large_blocks(maker)
+    _add_damaged_blocks(maker)
     mono = maker.path("mono.wav")
     # GSM: 8000 Hz mono; decoded continuously, the samples equal sox's own libgsm decoding.
     maker.sox("gsm-mono.wav", mono, "-e", "gsm-full-rate")

@@ -14,6 +14,7 @@
 
 #include "DecodeSoundFile.h"
 #include "OwnUsage.h"
+#include "plimsa/readers/ReaderMessages.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     tools::DecodedFile decoded;
     const int status = tools::DecodeSoundFile(argv[argc - 2], fromStream, WriteRaw, out, decoded);
     std::fclose(out);
+    if (decoded.repairedBlocks != 0) std::fprintf(stderr, messages::kRepairedBlocks, argv[argc - 2]);
     if (status != tools::kPlayed) {
         // The decoder's text names the file only sometimes: the line always does.
         const std::string file = argv[argc - 2];
