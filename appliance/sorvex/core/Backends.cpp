@@ -28,7 +28,7 @@ namespace sorvex {
 
 namespace {
 
-constexpr const char* kSinkVariable = "ZEPHRA_AUDIO_SINK";
+constexpr const char* kDefaultDevice = "default";
 constexpr std::size_t kFirstLineLimit = 99;
 constexpr std::size_t kLineLimit = 499;
 // How long the first output line may take, and how long a stopped program may take to end
@@ -91,14 +91,23 @@ void waitForChild(pid_t pid) {
 }  // namespace
 
 AudioOutput AudioOutputFromEnvironment() {
-    const char* value = std::getenv(kSinkVariable);
+    const char* value = std::getenv(qnx::sound::kSinkVariable);
+    const qnx::sound::SinkName name = qnx::sound::ReadSinkName(value);
+    using Kind = qnx::sound::SinkName::Kind;
+    switch (name.kind) {
     // Unnamed, the players' own default device: without one their play fails and says so.
-    if (!value || !*value) return {};
-    const std::string choice(value);
-    if (choice == "null") return {AudioOutput::Kind::Null, ""};
-    if (choice.starts_with("wav:") && choice.size() > 4) return {AudioOutput::Kind::Wav, choice.substr(4)};
-    if (choice == "alsa" || choice.starts_with("alsa:")) return {};
-    return {AudioOutput::Kind::Null, ""};
+    case Kind::Unset: return {};
+    case Kind::Null:
+    case Kind::NullFast: return {AudioOutput::Kind::Null, ""};
+    case Kind::Wav: return {AudioOutput::Kind::Wav, name.argument};
+    case Kind::Alsa:
+        // The players take no device by name: only their default one can be had.
+        if (name.argument == kDefaultDevice) return {};
+        return {AudioOutput::Kind::Default, "",
+                std::string(qnx::sound::kSinkVariable) + ": '" + value + "'" + texts::kOnlyDefaultDevice};
+    case Kind::Unknown: break;
+    }
+    return {AudioOutput::Kind::Default, "", qnx::sound::UnknownSinkLine(value)};
 }
 
 bool HasExtension(const char* path, const char* ext) {

@@ -35,14 +35,16 @@ public:
     virtual void playerFailed(const std::string& /*program*/, const std::string& /*said*/) { playNext(); }
 };
 
-// Where the outside programs play: their own default output, nothing, or a WAV file.
+// Where the outside programs play: their own default output, nothing, or a WAV file. An output
+// that cannot be had carries the line that refuses it, and the jukebox does not start.
 struct AudioOutput {
     enum class Kind { Default, Null, Wav };
     Kind kind = Kind::Default;
     std::string path;
+    std::string refusal = {};
 };
-// The output ZEPHRA_AUDIO_SINK names ("null", "wav:PATH"; unset means the sound card, or
-// nothing on a machine without one).
+// The output ZEPHRA_AUDIO_SINK names ("null", "null:fast", "wav:PATH", "alsa" or "alsa:default";
+// unset means the sound card, or nothing on a machine without one).
 AudioOutput AudioOutputFromEnvironment();
 
 // One decoder back-end: its program, the extensions it plays, and its operations.

@@ -67,6 +67,18 @@ TEST(Backends, ChoiceArgumentsAndOutputs) {
     EXPECT_EQ(AudioOutputFromEnvironment().path, "/tmp/x.wav");
     setenv("ZEPHRA_AUDIO_SINK", "null", 1);
     EXPECT_EQ(AudioOutputFromEnvironment().kind, AudioOutput::Kind::Null);
+    setenv("ZEPHRA_AUDIO_SINK", "null:fast", 1);
+    EXPECT_EQ(AudioOutputFromEnvironment().kind, AudioOutput::Kind::Null);
+    // An output the players cannot be given is refused by name.
+    for (const char* value : {"wave:/x.wav", "wavout.wav", "alsa:ANY", "wav:"}) {
+        setenv("ZEPHRA_AUDIO_SINK", value, 1);
+        EXPECT_NE(AudioOutputFromEnvironment().refusal.find(std::string("'") + value + "'"), std::string::npos)
+            << value;
+    }
+    for (const char* value : {"alsa", "alsa:default", "null", "wav:/tmp/x.wav"}) {
+        setenv("ZEPHRA_AUDIO_SINK", value, 1);
+        EXPECT_EQ(AudioOutputFromEnvironment().refusal, "") << value;
+    }
     unsetenv("ZEPHRA_AUDIO_SINK");
 }
 
