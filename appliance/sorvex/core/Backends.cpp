@@ -35,6 +35,8 @@ constexpr std::size_t kLineLimit = 499;
 // before it is killed: a hung decoder must not hold the jukebox for ever.
 constexpr int kFirstLineMilliseconds = 10000;
 constexpr auto kStopGrace = std::chrono::seconds(1);
+// How often the jukebox's own clock of a track on the null output looks at the time.
+constexpr guint kClockTickMilliseconds = 100;
 
 // Seconds of a clock text "[H:]M:S[.fraction]" at `index` (more fields are taken as they
 // come); what does not read as a number counts as zero.
@@ -97,7 +99,7 @@ AudioOutput AudioOutputFromEnvironment() {
     switch (name.kind) {
     // Unnamed, the players' own default device: without one their play fails and says so.
     case Kind::Unset: return {};
-    case Kind::Null:
+    case Kind::Null: return {AudioOutput::Kind::NullPaced, ""};
     case Kind::NullFast: return {AudioOutput::Kind::Null, ""};
     case Kind::Wav: return {AudioOutput::Kind::Wav, name.argument};
     case Kind::Alsa:
@@ -126,6 +128,8 @@ void PlayerBackend::stop() {
     if (pipe_ < 0) return;
     if (watch_) g_source_remove(watch_);
     watch_ = 0;
+    if (clock_) g_source_remove(clock_);
+    clock_ = 0;
     ::close(pipe_);
     pipe_ = -1;
     ++session_;
@@ -196,6 +200,14 @@ int PlayerBackend::start(const char* path) {
     ::fcntl(pipe_, F_SETFL, ::fcntl(pipe_, F_GETFL) | O_NONBLOCK);
     paused_ = false;
     watchOutput();
+    if (pacedByJukebox()) {
+        lastTick_ = std::chrono::steady_clock::now();
+        playedTime_ = {};
+        programElapsed_ = 0;
+        shownElapsed_ = -1;
+        programEnded_ = false;
+        clock_ = g_timeout_add(kClockTickMilliseconds, onClockTick, this);
+    }
     // Known from the start, and zero when unknown: no earlier track's length lingers.
     reportedLength_ = -1;
     const unsigned session = session_;
@@ -213,6 +225,33 @@ void PlayerBackend::reportLength(int seconds) {
     if (seconds == reportedLength_ || !listener_) return;
     reportedLength_ = seconds;
     listener_->setLength(seconds);
+}
+
+void PlayerBackend::reportElapsed(int seconds) {
+    if (!listener_) return;
+    if (pacedByJukebox()) programElapsed_ = std::max(programElapsed_, seconds);
+    else listener_->setElapsed(seconds);
+}
+
+gboolean PlayerBackend::onClockTick(gpointer self) { return static_cast<PlayerBackend*>(self)->clockTick(); }
+
+gboolean PlayerBackend::clockTick() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!paused_) playedTime_ += now - lastTick_;
+    lastTick_ = now;
+    const int length = std::max(reportedLength_, programElapsed_);
+    const auto played = std::chrono::duration_cast<std::chrono::seconds>(playedTime_).count();
+    const int shown = static_cast<int>(std::min<long long>(played, std::max(length, 0)));
+    const unsigned session = session_;
+    if (shown != shownElapsed_ && listener_) {
+        shownElapsed_ = shown;
+        listener_->setElapsed(shown);
+        if (session != session_) return G_SOURCE_REMOVE;
+    }
+    if (!programEnded_ || playedTime_ < std::chrono::seconds(length)) return G_SOURCE_CONTINUE;
+    clock_ = 0;
+    finishTrack();
+    return G_SOURCE_REMOVE;
 }
 
 void PlayerBackend::pauseToggle() {
@@ -276,13 +315,22 @@ gboolean PlayerBackend::readAvailable() {
     // The program's output has ended: the source goes with this return, the play list moves on
     // (whose next start stops and reaps this program).
     watch_ = 0;
+    // A paced track that has played ends on the jukebox's clock.
+    if (clock_ && played_) {
+        programEnded_ = true;
+        return G_SOURCE_REMOVE;
+    }
+    finishTrack();
+    return G_SOURCE_REMOVE;
+}
+
+void PlayerBackend::finishTrack() {
     const unsigned session = session_;
     // A program that ends before it has played anything would end the same way again: it is
     // reported, not started anew.
     if (listener_ && played_) listener_->playNext();
     else if (listener_) listener_->playerFailed(program_, said_);
     if (session == session_) stop();
-    return G_SOURCE_REMOVE;
 }
 
 bool PlayerBackend::tagLine(const std::string& line, std::string& key, std::string& value) {
@@ -311,7 +359,8 @@ std::vector<std::string> MadplayBackend::arguments(const std::string& path) cons
         std::snprintf(decibels, sizeof decibels, "%.2f", addDecibels_);
         args.insert(args.end(), {"-G", "-a", decibels});
     }
-    if (output_.kind == AudioOutput::Kind::Null) args.insert(args.end(), {"-o", "null:"});
+    if (output_.kind == AudioOutput::Kind::Null || output_.kind == AudioOutput::Kind::NullPaced)
+        args.insert(args.end(), {"-o", "null:"});
     else if (output_.kind == AudioOutput::Kind::Wav) args.insert(args.end(), {"-o", "wave:" + output_.path});
     args.push_back(path);
     return args;
@@ -329,7 +378,7 @@ void MadplayBackend::parseLine(const std::string& line) {
     } else if (line.size() > 3 && line[3] == ':') {
         // " HH:MM:SS Layer III, ...": the time played.
         notePlayed();
-        listener_->setElapsed(clockAt(line, 1));
+        reportElapsed(clockAt(line, 1));
     } else if (std::isdigit(static_cast<unsigned char>(line[0])) && line.find("frames decoded") != std::string::npos) {
         // The summary: decoding is done, but the last buffer still plays out until the program
         // ends, and the end of its output moves the list on.
@@ -348,7 +397,8 @@ Ogg123Backend::Ogg123Backend(AudioOutput output) : PlayerBackend("ogg123", {".og
 
 std::vector<std::string> Ogg123Backend::arguments(const std::string& path) const {
     std::vector<std::string> args{"ogg123", "-v"};
-    if (output_.kind == AudioOutput::Kind::Null) args.insert(args.end(), {"-d", "null"});
+    if (output_.kind == AudioOutput::Kind::Null || output_.kind == AudioOutput::Kind::NullPaced)
+        args.insert(args.end(), {"-d", "null"});
     else if (output_.kind == AudioOutput::Kind::Wav) args.insert(args.end(), {"-d", "wav", "-f", output_.path});
     args.push_back(path);
     return args;
@@ -364,7 +414,7 @@ void Ogg123Backend::parseLine(const std::string& whole) {
     if (line.starts_with("Time: ")) {
         // "Time: 01:05.20 [00:59.80] of 02:05.00 ...": time played, time left, length.
         notePlayed();
-        listener_->setElapsed(clockAt(line, 6));
+        reportElapsed(clockAt(line, 6));
         const std::size_t of = line.find("] of ");
         if (of != std::string::npos) reportLength(clockAt(line, of + 5));
     } else if (line == "Done.") {
