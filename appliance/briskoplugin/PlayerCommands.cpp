@@ -1,4 +1,5 @@
 // The player context's making, reports, volume hook, command dispatcher and terminate.
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -15,6 +16,7 @@
 #include "brisko/ByteSource.h"
 #include "media/RingBuff.h"
 #include "photon/PtApp.h"
+#include "regularfile/RegularFile.h"
 
 namespace briskoplugin {
 namespace {
@@ -54,7 +56,7 @@ int Open(MvPluginCtrl *ctrl, int count, const char **urls)
         pc->setup.streamType = MV_STREAM_ASFILE;
         pc->media.type = MV_MEDIA_AUDIO | MV_MEDIA_SEEKABLE;
         const char *path = std::strlen(pc->url) > 7 ? pc->url + 7 : "";
-        if (std::FILE *fp = std::fopen(path, "rb")) {
+        if (std::FILE *fp = regularfile::OpenRegularStream(path, O_RDONLY, "rb")) {
             brisko::get_info(brisko::FileByteSource(fp), pc->fileInfo, nullptr);
             std::fclose(fp);
         }

@@ -4,6 +4,7 @@
 // with repeat on it asks the browser for the stream again instead of reporting the end. The
 // reader thread runs only for a source opened by URL (file or socket); a file with repeat on is
 // read again from its start, so that it plays on without a gap.
+#include <fcntl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "core/RingFront.h"
 #include "mediaapi/HttpOpen.h"
 #include "qnx/Sched.h"
+#include "regularfile/RegularFile.h"
 
 namespace briskoplugin {
 namespace {
@@ -94,7 +96,8 @@ private:
             return true;
         }
         pthread_mutex_lock(&pc_->fileMutex);
-        if (!pc_->fp) pc_->fp = std::fopen(std::strlen(pc_->url) > 7 ? pc_->url + 7 : "", "rb");
+        if (!pc_->fp)
+            pc_->fp = regularfile::OpenRegularStream(std::strlen(pc_->url) > 7 ? pc_->url + 7 : "", O_RDONLY, "rb");
         const bool open = pc_->fp != nullptr;
         pthread_mutex_unlock(&pc_->fileMutex);
         if (!open) {

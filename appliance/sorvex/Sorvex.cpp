@@ -57,6 +57,11 @@ int main(int argc, char** argv) {
         }
     }
     if (optind < argc) startingDirectory = argv[optind];
+    // An output that cannot be had is refused before anything plays into nothing.
+    if (const sorvex::AudioOutput output = sorvex::AudioOutputFromEnvironment(); !output.refusal.empty()) {
+        std::fputs(output.refusal.c_str(), stderr);
+        return 1;
+    }
     static const std::string ui = photon::ApProgramDataFolder("sorvex");
     if (photon::ApInitialize(argc, argv, sorvex::window::Context(ui.c_str())) != 0) {
         std::fputs(kNoDisplay, stderr);

@@ -1,5 +1,6 @@
 // briskodec: decodes an MPEG audio file to raw PCM (16-bit little-endian, interleaved) on standard
 // output or into a file. Usage: briskodec [-o out.raw] [-r reduction] [-c convert] [-q] file.mp3
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,12 @@ namespace {
 
 int Usage(const char* complaint, const char* what) {
     return qnx::UsageError(kOwnUsage, complaint ? std::string(complaint) + " " + what : "a file is needed", 2);
+}
+
+// A file that could not be opened or written whole, named with the reason; the exit status.
+int FileFailed(const char* what, const char* path, int error) {
+    std::fprintf(stderr, "briskodec: cannot %s '%s': %s\n", what, path, std::strerror(error));
+    return 1;
 }
 
 }  // namespace
@@ -35,15 +42,14 @@ int main(int argc, char** argv) {
     }
     if (!inPath) return Usage(nullptr, nullptr);
     std::FILE* in = std::fopen(inPath, "rb");
-    if (!in) {
-        std::perror(inPath);
-        return 1;
-    }
+    if (!in) return FileFailed("open", inPath, errno);
     std::FILE* out = outPath ? std::fopen(outPath, "wb") : stdout;
     if (!out) {
-        std::perror(outPath);
-        return 1;
+        const int error = errno;
+        std::fclose(in);
+        return FileFailed("write", outPath, error);
     }
+    const char* outName = outPath ? outPath : "standard output";
     static char outBuf[1 << 16];
     std::setvbuf(out, outBuf, _IOFBF, sizeof outBuf);
     brisko::MpegReader reader(brisko::FileByteSource(in));
@@ -52,7 +58,8 @@ int main(int argc, char** argv) {
     brisko::PcmFrame frame;
     int r;
     unsigned long long written = 0;
-    while ((r = reader.next(frame)) > 0) {
+    int writeError = 0;
+    while (!writeError && (r = reader.next(frame)) > 0) {
         // Raw samples carry no format: a change inside the output is told by where it begins.
         if (frame.format_changed && !quiet && written == 0)
             std::fprintf(stderr, "briskodec: %d Hz, %d channel(s), %d bits\n", frame.format.samprate,
@@ -60,12 +67,14 @@ int main(int argc, char** argv) {
         else if (frame.format_changed && !quiet)
             std::fprintf(stderr, "briskodec: from byte %llu of the output: %d Hz, %d channel(s), %d bits\n", written,
                          frame.format.samprate, frame.format.channels, frame.format.bits);
-        std::fwrite(frame.data, 1, frame.bytes, out);
+        if (std::fwrite(frame.data, 1, frame.bytes, out) != frame.bytes) writeError = errno;
         written += frame.bytes;
     }
-    if (out != stdout) std::fclose(out);
-    else std::fflush(out);
+    // What the output could not take whole is a failure, however much was decoded.
+    if (std::fflush(out) != 0 && !writeError) writeError = errno;
+    if (out != stdout && std::fclose(out) != 0 && !writeError) writeError = errno;
     std::fclose(in);
+    if (writeError) return FileFailed("write", outName, writeError);
     if (r < 0) {
         std::fprintf(stderr, "briskodec: read error\n");
         return 1;

@@ -65,8 +65,7 @@ ssize_t BasicPcm::Write(const void *data, size_t size)
     if (status_ != SND_PCM_STATUS_PREPARED && status_ != SND_PCM_STATUS_RUNNING)
         return 0;
     status_ = SND_PCM_STATUS_RUNNING;
-    Consume(static_cast<const unsigned char *>(data), size, params_.format);
-    return static_cast<ssize_t>(size);
+    return Consume(static_cast<const unsigned char *>(data), size, params_.format);
 }
 
 int BasicPcm::Drain()

@@ -15,7 +15,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 class NullPcm : public BasicPcm {
-    void Consume(const unsigned char *, size_t, const snd_pcm_format_t &) override {}
+    ssize_t Consume(const unsigned char *, size_t size, const snd_pcm_format_t &) override
+    {
+        return static_cast<ssize_t>(size);
+    }
 };
 
 // Plays nothing, as a card would: a write waits while the fragments are full, the queue empties
@@ -72,7 +75,10 @@ public:
     }
 
 private:
-    void Consume(const unsigned char *, size_t, const snd_pcm_format_t &) override {}
+    ssize_t Consume(const unsigned char *, size_t size, const snd_pcm_format_t &) override
+    {
+        return static_cast<ssize_t>(size);
+    }
 
     double BytesPerSecond() const
     {

@@ -51,6 +51,20 @@ public:
     virtual int OpenMixer(int card, int device, std::unique_ptr<Mixer> &out) = 0;
 };
 
+// The environment variable that names the output; the outputs' own lines begin with it.
+inline constexpr const char *kSinkVariable = "ZEPHRA_AUDIO_SINK";
+
+// What a value of ZEPHRA_AUDIO_SINK names: the kind of output and the rest of the value (the
+// file of "wav:FILE", the device of "alsa:DEVICE"; "alsa" alone names "default").
+struct SinkName {
+    enum class Kind { Unset, Null, NullFast, Wav, Alsa, Unknown };
+    Kind kind = Kind::Unset;
+    std::string argument;
+};
+SinkName ReadSinkName(const char *value);
+// The line that refuses a value naming no output, the outputs there are listed.
+std::string UnknownSinkLine(const char *value);
+
 // The output in force: the installed one, else the one ZEPHRA_AUDIO_SINK names.
 std::shared_ptr<Sink> CurrentSink();
 // Installs an output for the whole process (null: back to the environment's choice).
@@ -154,8 +168,8 @@ public:
 
 protected:
     BasicPcm();
-    // Consumes bytes that are played at once.
-    virtual void Consume(const unsigned char *data, size_t size, const snd_pcm_format_t &format) = 0;
+    // Consumes bytes that are played at once: `size`, or the negative error that stopped them.
+    virtual ssize_t Consume(const unsigned char *data, size_t size, const snd_pcm_format_t &format) = 0;
     std::mutex mutex_;
     bool haveParams_ = false;
     snd_pcm_channel_params_t params_{};

@@ -2,9 +2,13 @@
 #include "SoundBackend.h"
 #include "wav/WavHeader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace qnx::sound {
 
@@ -22,51 +26,75 @@ std::string SegmentPath(const std::string &path, int segment)
     return path.substr(0, at) + "-" + std::to_string(segment) + path.substr(at);
 }
 
+// Said once per file that cannot be opened or written whole: the file and the reason.
+constexpr const char *kCannotWrite = "%s: cannot write '%s': %s\n";
+
 // The WAV file of the process, in one format. Sound of another format (a stream that changes its
 // channels or rate, or a piece after another) goes on in a numbered file beside it, so that each
-// file holds the exact samples played and nothing played before is lost.
+// file holds the exact samples played and nothing played before is lost. Samples go straight to
+// the file (no buffer that a later flush could fail to empty), so that the header counts exactly
+// the bytes the file holds; a failed write ends the channel's play with its reason.
 class WavFile {
 public:
     explicit WavFile(std::string path) : path_(std::move(path)) {}
-    ~WavFile() { Finish(); }
+    ~WavFile()
+    {
+        std::lock_guard lock(mutex_);
+        CloseLocked();
+    }
 
     int Begin(const snd_pcm_format_t &format)
     {
         std::lock_guard lock(mutex_);
-        if (file_ && format.rate == format_.rate && format.voices == format_.voices &&
+        if (fd_ >= 0 && format.rate == format_.rate && format.voices == format_.voices &&
             FormatBytesPerSample(format.format) == FormatBytesPerSample(format_.format))
-            return 0;
-        if (file_) {
-            WriteHeaderLocked();
-            std::fclose(file_);
-        }
-        file_ = std::fopen(SegmentPath(path_, ++segments_).c_str(), "wb");
-        if (!file_)
-            return -errno;
+            return error_ ? -error_ : 0;
+        if (const int closed = CloseLocked(); closed < 0)
+            return closed;
+        segmentPath_ = SegmentPath(path_, ++segments_);
+        fd_ = ::open(segmentPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd_ < 0)
+            return FailLocked(errno);
+        error_ = 0;
         format_ = format;
         dataBytes_ = 0;
-        return WriteHeaderLocked();
+        // The samples follow the header, which is rewritten in place as they grow.
+        if (const int written = WriteHeaderLocked(); written < 0)
+            return written;
+        return ::lseek(fd_, static_cast<off_t>(wav::kHeaderBytes), SEEK_SET) < 0 ? FailLocked(errno) : 0;
     }
 
-    void Append(const unsigned char *data, size_t size, int format)
+    // The bytes' count, or the negative error that stopped them (then only what was written is counted).
+    ssize_t Append(const unsigned char *data, size_t size, int format)
     {
         std::lock_guard lock(mutex_);
-        if (!file_)
-            return;
+        if (fd_ < 0 || error_)
+            return -(error_ ? error_ : EBADF);
         std::vector<unsigned char> wav(data, data + size);
         ToWavSamples(wav, format);
-        dataBytes_ += std::fwrite(wav.data(), 1, wav.size(), file_);
+        for (size_t done = 0; done < wav.size();) {
+            const ssize_t n = ::write(fd_, wav.data() + done, wav.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                const int error = n < 0 ? errno : ENOSPC;
+                WriteHeaderLocked();
+                return FailLocked(error);
+            }
+            done += static_cast<size_t>(n);
+            dataBytes_ += static_cast<size_t>(n);
+        }
+        return static_cast<ssize_t>(size);
     }
 
-    // Completes the header so that the file is valid as it stands.
-    void Finish()
+    // Completes the header so that the file is valid as it stands; 0, or the negative error.
+    int Finish()
     {
         std::lock_guard lock(mutex_);
-        if (!file_)
-            return;
-        WriteHeaderLocked();
-        std::fseek(file_, 0, SEEK_END);
-        std::fflush(file_);
+        if (fd_ < 0)
+            return error_ ? -error_ : 0;
+        const int result = WriteHeaderLocked();
+        return error_ ? -error_ : result;
     }
 
 private:
@@ -94,23 +122,49 @@ private:
         }
     }
 
+    // The header over the first bytes, counting the sample bytes the file holds.
     int WriteHeaderLocked()
     {
         const wav::Format format =
             wav::PcmFormat(format_.rate, format_.voices, FormatBytesPerSample(format_.format) * 8);
         const auto header = wav::Header(format, static_cast<uint32_t>(dataBytes_));
-        if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(header.data(), 1, header.size(), file_) != header.size())
-            return -EIO;
-        std::fseek(file_, 0, SEEK_END);
-        return 0;
+        const ssize_t n = ::pwrite(fd_, header.data(), header.size(), 0);
+        if (n == static_cast<ssize_t>(header.size()))
+            return 0;
+        return FailLocked(n < 0 ? errno : ENOSPC);
+    }
+
+    // Closes the current file, its header completed; 0, or the negative error.
+    int CloseLocked()
+    {
+        if (fd_ < 0)
+            return 0;
+        int result = error_ ? 0 : WriteHeaderLocked();
+        if (::close(fd_) != 0 && result == 0)
+            result = FailLocked(errno);
+        fd_ = -1;
+        return result;
+    }
+
+    // Keeps the first failure of the file and says it once; the negative error.
+    int FailLocked(int error)
+    {
+        if (!error_) {
+            error_ = error;
+            std::fprintf(stderr, kCannotWrite, kSinkVariable, segmentPath_.empty() ? path_.c_str() : segmentPath_.c_str(),
+                         std::strerror(error));
+        }
+        return -error_;
     }
 
     std::mutex mutex_;
     std::string path_;
-    std::FILE *file_ = nullptr;
+    std::string segmentPath_;  // the file now written
+    int fd_ = -1;
+    int error_ = 0;     // the file's first failure
     int segments_ = 0;  // files begun
     snd_pcm_format_t format_{};
-    size_t dataBytes_ = 0;
+    size_t dataBytes_ = 0;  // sample bytes the file holds
 };
 
 class WavPcm : public BasicPcm {
@@ -131,14 +185,15 @@ public:
 
     int Flush() override
     {
-        file_.Finish();
-        return BasicPcm::Flush();
+        const int finished = file_.Finish();
+        const int flushed = BasicPcm::Flush();
+        return finished < 0 ? finished : flushed;
     }
 
 private:
-    void Consume(const unsigned char *data, size_t size, const snd_pcm_format_t &format) override
+    ssize_t Consume(const unsigned char *data, size_t size, const snd_pcm_format_t &format) override
     {
-        file_.Append(data, size, format.format);
+        return file_.Append(data, size, format.format);
     }
 
     std::unique_ptr<WavFile> own_;

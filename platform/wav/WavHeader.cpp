@@ -53,6 +53,14 @@ std::array<uint8_t, kHeaderBytes> Header(const Format& format, uint32_t dataByte
 
 bool ChunkHead::Is(const char* name) const { return std::memcmp(id.data(), name, 4) == 0; }
 
+bool IsChunkId(const uint8_t* id) {
+    for (int i = 0; i < 4; ++i)
+        if (id[i] < 0x20 || id[i] > 0x7E) return false;
+    return true;
+}
+
+bool PadByteAt(const uint8_t* behind) { return !IsChunkId(behind) && IsChunkId(behind + 1); }
+
 bool IsRiffWave(const uint8_t* head) {
     return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
 }

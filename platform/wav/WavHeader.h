@@ -41,6 +41,13 @@ struct ChunkHead {
     bool Is(const char* name) const;
 };
 
+// Whether four bytes can be a chunk's identifier: printable ASCII, as RIFF and IFF name chunks.
+bool IsChunkId(const uint8_t* id);
+// After a chunk of odd size, whether its pad byte stands at `behind` (the byte behind its data,
+// with at least 5 bytes readable there): RIFF and IFF pad such a chunk, yet some writers do not,
+// so the pad is taken where the next identifier stands after it and none stands at `behind`.
+bool PadByteAt(const uint8_t* behind);
+
 // Whether the kRiffBytes at `head` open a RIFF WAVE file.
 bool IsRiffWave(const uint8_t* head);
 // The kChunkHeadBytes at `head`.

@@ -8,7 +8,9 @@
 #include "mediaapi/MvPlugin.h"
 #include "qnx/MediaLibrary.h"
 #include "qnx/Sched.h"
+#include "regularfile/RegularFile.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -235,7 +237,7 @@ std::string UnreadableFile(const std::string &url)
 {
     if (strncasecmp(url.c_str(), "file://", 7) != 0)
         return "";
-    FILE *file = std::fopen(url.c_str() + 7, "rb");
+    FILE *file = regularfile::OpenRegularStream(url.c_str() + 7, O_RDONLY, "rb");
     if (!file)
         return std::strerror(errno);
     std::fclose(file);

@@ -2,6 +2,7 @@
 // sets the decoder up from the first header, opens the audio device for the decoder's output and
 // plays frame after frame until the data ends, a stop is asked or something fails; then closes
 // everything and reports the end. Every failure becomes an error text for the host.
+#include <fcntl.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -19,6 +20,7 @@
 #include "brisko/DecoderFront.h"
 #include "media/StartThread.h"
 #include "qnx/Sched.h"
+#include "regularfile/RegularFile.h"
 
 namespace brisko::core {
 
@@ -74,7 +76,7 @@ private:
     {
         pthread_mutex_lock(&pd_->fileMutex);
         if (!pd_->fp) {
-            pd_->fp = std::fopen(FilePath(pd_->url), "rb");
+            pd_->fp = regularfile::OpenRegularStream(FilePath(pd_->url), O_RDONLY, "rb");
             // The ring is the file's buffer: each refill is one read straight into it.
             if (pd_->fp) std::setvbuf(pd_->fp, nullptr, _IONBF, 0);
         }

@@ -1,5 +1,6 @@
 // Opening and closing a medium, on the host's thread. A file's title, artist and duration are
 // read at once; a network stream is only noted here and connected by the decoder thread at start.
+#include <fcntl.h>
 #include <strings.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "BriskoCore.h"
 #include "CoreMessages.h"
 #include "brisko/ByteSource.h"
+#include "regularfile/RegularFile.h"
 
 namespace brisko::core {
 
@@ -24,7 +26,7 @@ char* Copy(const std::string& text) { return strndup(text.data(), text.size()); 
 // Title, artist, duration, media length and frame spacing of the file at `path`.
 void ReadFileInfo(MvPluginData* pd, const char* path)
 {
-    std::FILE* fp = std::fopen(path, "rb");
+    std::FILE* fp = regularfile::OpenRegularStream(path, O_RDONLY, "rb");
     if (!fp) return;
     get_info(FileByteSource(fp), pd->fileInfo);
     std::fclose(fp);

@@ -21,6 +21,8 @@ constexpr unsigned long kSmallestPrefill = 1000;
 constexpr unsigned long kPrefillDivisor = 120;
 constexpr unsigned long kStartStep = 10;
 constexpr unsigned long kLastRaisedStart = 85;
+constexpr unsigned long kUnitEveryRingHolds = 4096;
+constexpr unsigned long kUnitsOfALargeUnitRing = 3;
 
 // The variable's integer value (its leading digits), or the default when it is not set.
 long Setting(const char* name, long fallback, long lowest, long highest) {
@@ -39,6 +41,10 @@ BufferSettings ReadBufferSettings(bool network) {
 
 unsigned long PrefillBytes(unsigned long size, unsigned long startPercent) {
     return std::max(size * startPercent / kPrefillDivisor, kSmallestPrefill);
+}
+
+unsigned long RingSizeFor(unsigned long size, unsigned long unit) {
+    return unit <= kUnitEveryRingHolds ? size : std::max(size, unit * kUnitsOfALargeUnitRing);
 }
 
 unsigned long RaiseStartPercent(unsigned long startPercent) {

@@ -15,6 +15,10 @@ BufferSettings ReadBufferSettings(bool network);
 // Bytes the decoder waits for: size x percent / 120, at least 1000.
 unsigned long PrefillBytes(unsigned long size, unsigned long startPercent);
 
+// The ring size that plays read units of `unit` bytes: `size`, or for a unit above what every ring
+// holds (an ADPCM block of up to 65535 bytes) room for three of them.
+unsigned long RingSizeFor(unsigned long size, unsigned long unit);
+
 // The start percent after a low-buffer moment: 10 more while it is 85 or less.
 unsigned long RaiseStartPercent(unsigned long startPercent);
 

@@ -9,6 +9,8 @@ inline constexpr const char* kNotRecognized = "File format not recognized";
 inline constexpr const char* kInvalidFile = "Invalid file: '%s'\n";
 inline constexpr const char* kCouldNotReadHeader = "Couldn't read header\n";
 inline constexpr const char* kRefused = "%s";
+inline constexpr const char* kBlockAboveRing =
+    "Blocks of %u bytes do not fit a buffer of %lu bytes: set PLIMSABUFFERSIZE to three blocks or more";
 inline constexpr const char* kFopenFailed = "fopen failed:";
 inline constexpr const char* kUnableToOpen = "plimsa.so: unable to open specified file";
 inline constexpr const char* kCouldNotConnect = "MPEG Audio Plugin: Could not connect to Http address";

@@ -14,6 +14,7 @@
 #include "PlayPosition.h"
 #include "PlimsaCore.h"
 #include "mediaapi/HttpOpen.h"
+#include "plimsa/readers/ReaderMessages.h"
 #include "media/StartThread.h"
 
 namespace plimsa::core {
@@ -169,6 +170,7 @@ void PlayLoop(MvPluginCtrl* ctrl) {
     SoundStream& stream = *pd->stream;
     const SoundDecoder& decoder = *pd->decoder;
     const unsigned long unit = stream.readUnit;
+    bool repairSaid = false;
     while (!StopThePlayer && !pd->deviceError[0]) {
         ApplyPendingSeek(pd);
         unsigned char* run = nullptr;
@@ -178,6 +180,10 @@ void PlayLoop(MvPluginCtrl* ctrl) {
         stream.input = run;
         stream.inputLength = static_cast<uint32_t>(std::min(unit, length));
         decoder.play(stream, sound_writer);
+        if (stream.codec.repairedBlocks != 0 && !repairSaid) {
+            repairSaid = true;
+            std::fprintf(stderr, plimsa::messages::kRepairedBlocks, pd->url);
+        }
         Report_Bytes_Read(&Ring, stream.inputLength);
     }
 }
@@ -185,6 +191,7 @@ void PlayLoop(MvPluginCtrl* ctrl) {
 // The ring is filled, the device opened and the stream known; then it plays.
 void Play(MvPluginCtrl* ctrl) {
     MvPluginData* pd = Data(ctrl);
+    if (IsFileMode() && pd->stream) ulRingBuffSize = RingSizeFor(ulRingBuffSize, pd->stream->readUnit);
     if (InitRingBuffer(&Ring, ulRingBuffSize, kFileReadMode, kWriteMode) != 0) return;
     // A stop that came before the ring was set up still ends every wait.
     if (StopThePlayer) CloseRingBufferNotify(&Ring);

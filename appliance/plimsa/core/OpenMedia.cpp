@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "BufferSettings.h"
 #include "CoreMessages.h"
 #include "DirectAudio.h"
 #include "PlayPosition.h"
@@ -175,6 +176,14 @@ SoundStream* OpenStream(MvPluginCtrl* ctrl, RingBuffer* ring) {
         if (!stream) errmsg(ctrl, "%s", kCouldNotReadHeader);
         else errmsg(ctrl, kRefused, stream->message->c_str());
         if (stream) decoder->close(std::move(stream));
+        mstate(ctrl, MV_CLOSED);
+        return nullptr;
+    }
+    // The ring of a stream is filled before its header is known: a block it cannot hold whole is
+    // refused, by the setting that would make room for it.
+    if (RingSizeFor(ulRingBuffSize, stream->readUnit) > ulRingBuffSize) {
+        if (!StopThePlayer) errmsg(ctrl, kBlockAboveRing, stream->readUnit, ulRingBuffSize);
+        decoder->close(std::move(stream));
         mstate(ctrl, MV_CLOSED);
         return nullptr;
     }

@@ -30,6 +30,7 @@ struct CodecState {
     const int16_t* table = nullptr;  // mu-law / A-law expansion table
     uint16_t channels = 0;           // IMA and MS ADPCM
     uint16_t blockAlign = 0;         // IMA and MS ADPCM: bytes of one block
+    uint32_t repairedBlocks = 0;     // MS ADPCM: damaged blocks played with predictor 0
     std::unique_ptr<GsmDecoder> gsm;
 };
 
@@ -38,8 +39,8 @@ uint32_t OutputCapacity(uint32_t inputBytes);
 
 // Decodes n bytes of input into output (room for `capacity` bytes). Returns the output bytes;
 // 0 when there is nothing to output (an unknown codec also prints "Unknown decompress code");
-// -1 when the input cannot be decoded (a block shorter than its header, a bad predictor,
-// no GSM decoder), which ends the stream.
+// -1 when the input cannot be decoded (a block shorter than its header, no GSM decoder), which
+// ends the stream.
 int decompress(const uint8_t* input, uint32_t n, uint8_t* output, uint32_t capacity, CodecState& state,
                uint32_t codecId);
 

@@ -57,27 +57,31 @@ inline int16_t BlockStep(uint8_t nibble, Channel& c) {
     return static_cast<int16_t>(predicted);
 }
 
-// Reads the block header into the channel states; false when a predictor index is out of range.
+// Reads the block header into the channel states; false when a predictor index is out of range,
+// which is then taken as 0 (a damaged block plays on, as other decoders play it).
 bool ReadHeader(const uint8_t* block, uint16_t channels, Channel* states) {
+    bool known = true;
     for (uint16_t ch = 0; ch < channels; ++ch) {
         Channel& state = states[ch];
         state.predictor = block[ch];
-        if (state.predictor >= kPredictors) return false;
+        if (state.predictor >= kPredictors) {
+            state.predictor = 0;
+            known = false;
+        }
         state.coeff1 = coeff[state.predictor][0];
         state.coeff2 = coeff[state.predictor][1];
         state.delta = Signed16(block + channels + 2 * ch);
         state.sample1 = Signed16(block + 3 * channels + 2 * ch);
         state.sample2 = Signed16(block + 5 * channels + 2 * ch);
     }
-    return true;
+    return known;
 }
 
-// Decodes one block of `length` bytes (at least the header); returns the output offset behind it,
-// or -1 for a bad predictor.
-int64_t DecodeBlock(const uint8_t* block, uint32_t length, uint8_t* output, uint32_t offset, uint32_t capacity,
-                    uint16_t channels) {
+// Decodes one block of `length` bytes (at least the header); returns the output offset behind it.
+uint32_t DecodeBlock(const uint8_t* block, uint32_t length, uint8_t* output, uint32_t offset, uint32_t capacity,
+                     uint16_t channels, uint32_t& repairedBlocks) {
     Channel states[2];
-    if (!ReadHeader(block, channels, states)) return -1;
+    if (!ReadHeader(block, channels, states)) ++repairedBlocks;
     for (uint16_t ch = 0; ch < channels; ++ch) offset = PutSample(output, offset, states[ch].sample2);
     for (uint16_t ch = 0; ch < channels; ++ch) offset = PutSample(output, offset, states[ch].sample1);
     // The high nibble belongs to the first channel, the low one to the second (mono: both to the
@@ -107,15 +111,13 @@ int16_t ms_adpcm_decoder(uint8_t nibble, uint8_t predictor, int32_t& sample1, in
 }
 
 int msAdpcmDecompress(const uint8_t* input, uint32_t n, uint8_t* output, uint32_t capacity, uint16_t channels,
-                      uint16_t blockAlign) {
+                      uint16_t blockAlign, uint32_t& repairedBlocks) {
     const uint32_t headerBytes = channels * kHeaderBytes;
     if (channels < 1 || channels > 2 || blockAlign <= headerBytes || n < headerBytes) return -1;
     uint32_t offset = 0;
     while (n >= headerBytes && offset + 4 * channels <= capacity) {
         const uint32_t length = std::min<uint32_t>(n, blockAlign);
-        const int64_t next = DecodeBlock(input, length, output, offset, capacity, channels);
-        if (next < 0) return -1;
-        offset = static_cast<uint32_t>(next);
+        offset = DecodeBlock(input, length, output, offset, capacity, channels, repairedBlocks);
         input += length;
         n -= length;
     }

@@ -11,9 +11,10 @@ namespace plimsa {
 // pair `predictor` (0..6), adds the code times delta, and adapts delta. Returns the new sample.
 int16_t ms_adpcm_decoder(uint8_t nibble, uint8_t predictor, int32_t& sample1, int32_t& sample2, int32_t& delta);
 
-// Decodes the blocks of blockAlign bytes in the input (the last one may be shorter). Returns the
-// output bytes, or -1 when a block is shorter than its header or names a predictor above 6.
+// Decodes the blocks of blockAlign bytes in the input (the last one may be shorter). A block that
+// names a predictor above 6 is decoded with predictor 0 and counted in `repairedBlocks`. Returns
+// the output bytes, or -1 when the input is shorter than a block header.
 int msAdpcmDecompress(const uint8_t* input, uint32_t n, uint8_t* output, uint32_t capacity, uint16_t channels,
-                      uint16_t blockAlign);
+                      uint16_t blockAlign, uint32_t& repairedBlocks);
 
 }  // namespace plimsa

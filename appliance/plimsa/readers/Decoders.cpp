@@ -1,8 +1,11 @@
 // The table of readers and the choice of reader for a file or a stream.
 
+#include <fcntl.h>
+
 #include <cstring>
 
 #include "plimsa/readers/SoundDecoder.h"
+#include "regularfile/RegularFile.h"
 
 namespace plimsa {
 
@@ -20,7 +23,7 @@ const SoundDecoder* find_decoder(const char* path) {
         for (const SoundDecoder* const* decoder = decoders; *decoder; ++decoder)
             if (std::strncmp(dot + 1, (*decoder)->identifier, sizeof(*decoder)->identifier) == 0) return *decoder;
     }
-    std::FILE* file = std::fopen(path, "r");
+    std::FILE* file = regularfile::OpenRegularStream(path, O_RDONLY, "r");
     if (!file) return nullptr;
     uint8_t head[kProbeBytes];
     const size_t length = std::fread(head, 1, sizeof head, file);

@@ -1,5 +1,5 @@
 #pragma once
-// The texts the readers keep in a refused stream.
+// The texts the readers keep in a refused stream, and what is said of a stream that plays damaged.
 
 #include <cstdint>
 
@@ -12,6 +12,9 @@ inline constexpr const char* kUnsupportedAifc = "Unsupported AIFC compression: "
 inline constexpr const char* kIffFdpcm = "IFF_FDPCM";
 inline constexpr const char* kIffEdpcm = "IFF_EDPCM";
 inline constexpr const char* kVocUnsupported = "VOC Unsupported compression format";
+
+// Said once per play of a file (the %s) whose damaged blocks play on.
+inline constexpr const char* kRepairedBlocks = "%s: damaged MS ADPCM blocks (unknown predictor) played with predictor 0\n";
 
 inline constexpr const char* kAuthor = "Author: %s\n";
 inline constexpr const char* kCopyright = "CopyRight: ";

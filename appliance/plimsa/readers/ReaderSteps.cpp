@@ -1,11 +1,15 @@
 #include "plimsa/readers/ReaderSteps.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include "plimsa/readers/ByteOrder.h"
+#include "regularfile/RegularFile.h"
+#include "wav/WavHeader.h"
 
 namespace plimsa::steps {
 
@@ -56,7 +60,7 @@ std::unique_ptr<SoundStream> ReadWith(StreamBuilder build, ByteSource& source) {
 }
 
 std::unique_ptr<SoundStream> OpenWith(StreamBuilder build, const char* path) {
-    std::FILE* file = std::fopen(path, "r");
+    std::FILE* file = regularfile::OpenRegularStream(path, O_RDONLY, "r");
     if (!file) return nullptr;
     ByteSource source = FileSource(file);
     auto stream = ReadWith(build, source);
@@ -73,8 +77,13 @@ void CloseStream(std::unique_ptr<SoundStream> stream) { stream.reset(); }
 bool Chunk::is(const char* name) const { return std::memcmp(id, name, 4) == 0; }
 
 bool NextChunk(ByteSource& source, bool bigEndian, Chunk& chunk) {
-    uint8_t header[8];
-    if (!ReadExactly(source, header, sizeof header)) return false;
+    const bool oddEnd = chunk.size % 2 == 1 && source.position(source.context) == chunk.end();
+    uint8_t header[9];
+    if (!ReadExactly(source, header, 8)) return false;
+    if (oddEnd && wav::PadByteAt(header)) {
+        if (!ReadExactly(source, header + 8, 1)) return false;
+        std::memmove(header, header + 1, 8);
+    }
     std::memcpy(chunk.id, header, 4);
     chunk.size = bigEndian ? BEtoHost32(header + 4) : LEtoHost32(header + 4);
     chunk.offset = source.position(source.context);

@@ -34,7 +34,9 @@ struct Chunk {
     uint64_t end() const { return offset + size; }
 };
 
-// Reads the next 8-byte chunk header; false at the end of the data.
+// Reads the next 8-byte chunk header into `chunk`; false at the end of the data. When `chunk`
+// holds a chunk of odd size whose end the source is at, its pad byte is passed over where one
+// stands (wav::PadByteAt).
 bool NextChunk(ByteSource& source, bool bigEndian, Chunk& chunk);
 // Moves forward to `offset` (a chunk's end); false when it lies beyond the data.
 bool SkipTo(ByteSource& source, uint64_t offset);

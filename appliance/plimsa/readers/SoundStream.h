@@ -21,9 +21,10 @@ enum SampleFormat : uint16_t {
 // Media type of a file: audio, seekable.
 inline constexpr uint32_t kMediaAudioSeekable = 5;
 
-// The most bytes one decoder call takes: a PCM block, or one ADPCM or GSM block alignment. Kept
-// below what the smallest ring buffer of the plug-in core can hand out in one piece.
-inline constexpr uint32_t kMaxReadUnit = 4096;
+// The most bytes one decoder call takes: a PCM block (at most 4096), or one ADPCM or GSM block
+// alignment, which a WAV header's 16-bit field allows up to 65535. The plug-in core sizes its ring
+// for the read unit.
+inline constexpr uint32_t kMaxReadUnit = 65535;
 
 struct SoundStream {
     SoundStream() = default;

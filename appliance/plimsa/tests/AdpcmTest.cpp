@@ -68,15 +68,29 @@ TEST(MsAdpcm, StereoHeaderAndCodesInterleave) {
     EXPECT_EQ(Decode(block, kCodecMsAdpcm, 2, 15), (std::vector<int16_t>{5, -5, 10, -10, 26, 22}));
 }
 
-TEST(MsAdpcm, BadPredictorAndShortPieceEndTheStream) {
+// A predictor index above 6 (a damaged block) is taken as 0, as sox takes it, and counted; a
+// piece shorter than a block header ends the stream.
+TEST(MsAdpcm, ABadPredictorPlaysAsPredictorZeroAndAShortPieceEndsTheStream) {
     int result = 0;
-    Decode({7, 16, 0, 100, 0, 50, 0, 0x12}, kCodecMsAdpcm, 1, 8, &result);
-    EXPECT_EQ(result, -1);
     Decode({0, 16, 0, 100, 0}, kCodecMsAdpcm, 1, 8, &result);
     EXPECT_EQ(result, -1);
-    // A second block whose predictor is bad refuses the whole piece.
-    Decode({0, 16, 0, 100, 0, 50, 0, 0x12, 9, 16, 0, 100, 0, 50, 0, 0x12}, kCodecMsAdpcm, 1, 8, &result);
-    EXPECT_EQ(result, -1);
+    // Predictor 0 (256, 0): 50, 100, then 100 + 16 and 116 + 2 x 16.
+    for (const uint8_t predictor : {7, 9, 255})
+        EXPECT_EQ(Decode({predictor, 16, 0, 100, 0, 50, 0, 0x12}, kCodecMsAdpcm, 1, 8),
+                  (std::vector<int16_t>{50, 100, 116, 148}));
+    // Stereo: each channel's predictor is its own.
+    EXPECT_EQ(Decode({7, 0, 16, 0, 32, 0, 10, 0, 0xF6, 0xFF, 5, 0, 0xFB, 0xFF, 0x11}, kCodecMsAdpcm, 2, 15),
+              (std::vector<int16_t>{5, -5, 10, -10, 26, 22}));
+
+    CodecState state;
+    state.channels = 1;
+    state.blockAlign = 8;
+    const std::vector<uint8_t> twoBlocks = {0, 16, 0, 100, 0, 50, 0, 0x12, 9, 16, 0, 100, 0, 50, 0, 0x12};
+    std::vector<uint8_t> output(OutputCapacity(16));
+    EXPECT_EQ(decompress(twoBlocks.data(), 16, output.data(), static_cast<uint32_t>(output.size()), state,
+                         kCodecMsAdpcm),
+              16);
+    EXPECT_EQ(state.repairedBlocks, 1u);
 }
 
 TEST(MsAdpcm, RunawayDeltaSaturates) {

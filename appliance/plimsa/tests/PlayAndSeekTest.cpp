@@ -51,14 +51,18 @@ TEST(Play, WriterResultStopsThePlay) {
 
 TEST(Play, UndecodableBlockEndsTheStreamUntilASeek) {
     std::vector<uint8_t> blocks = {0, 16, 0, 100, 0, 50, 0, 0x12,   // good block
-                                   9, 16, 0, 100, 0, 50, 0, 0x12,   // predictor 9
+                                   9, 16, 0, 100, 0, 50, 0, 0x12,   // predictor 9: damaged, played
+                                   0, 16, 0, 100, 0,                // shorter than its header
                                    0, 16, 0, 100, 0, 50, 0, 0x12};  // good again
     auto opened = ReadStream(wavfile_decoder, Wav({2, 1, 8000, 4000, 8, 4}, DataChunk(blocks)));
     ASSERT_TRUE(opened.stream);
     EXPECT_EQ(PlayAll(wavfile_decoder, *opened.stream, blocks.data(), 8).size(), 8u);
-    EXPECT_TRUE(PlayAll(wavfile_decoder, *opened.stream, blocks.data() + 8, 8).empty());
+    EXPECT_EQ(PlayAll(wavfile_decoder, *opened.stream, blocks.data() + 8, 8).size(), 8u);
+    EXPECT_FALSE(opened.stream->ended);
+    EXPECT_EQ(opened.stream->codec.repairedBlocks, 1u);
+    EXPECT_TRUE(PlayAll(wavfile_decoder, *opened.stream, blocks.data() + 16, 5).empty());
     EXPECT_TRUE(opened.stream->ended);
-    EXPECT_TRUE(PlayAll(wavfile_decoder, *opened.stream, blocks.data() + 16, 8).empty());
+    EXPECT_TRUE(PlayAll(wavfile_decoder, *opened.stream, blocks.data() + 21, 8).empty());
     wavfile_decoder.seek(*opened.stream, 0);
     EXPECT_EQ(PlayAll(wavfile_decoder, *opened.stream, blocks.data(), 8).size(), 8u);
 }

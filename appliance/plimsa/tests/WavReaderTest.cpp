@@ -114,10 +114,38 @@ TEST(WavReader, UnusableHeadersAreRefusedNotDividedBy) {
           WavFmt{1, 2, 8000, 16000, 3, 16},                                    // frame not a whole number of samples
           WavFmt{0x11, 1, 8000, 4055, 4, 4},                                   // IMA block no longer than its header
           WavFmt{2, 2, 8000, 4055, 14, 4},                                     // MS block no longer than its header
-          WavFmt{2, 1, 8000, 4055, 8192, 4},                                   // block above the largest read unit
           WavFmt{0x31, 1, 8000, 1625, 64, 0}}) {                               // not whole GSM blocks
         auto opened = ReadStream(wavfile_decoder, Wav(format, DataChunk(kSamples)));
         EXPECT_FALSE(opened.stream) << format.tag << " " << format.blockAlign;
+    }
+}
+
+// A block may be as long as the header's 16-bit field allows: one read unit each.
+TEST(WavReader, BlocksUpToTheLargestTheHeaderHoldsAreOneReadUnit) {
+    for (const uint16_t blockAlign : {4096, 8192, 65535}) {
+        for (const uint16_t tag : {0x11, 0x2}) {
+            auto opened = ReadStream(wavfile_decoder, Wav({tag, 1, 8000, 4055, blockAlign, 4}, DataChunk(kSamples)));
+            ASSERT_TRUE(opened.stream) << tag << " " << blockAlign;
+            EXPECT_EQ(opened.stream->readUnit, blockAlign);
+        }
+    }
+}
+
+// RIFF pads a chunk of odd size to an even length; some writers leave the pad out. The pad byte
+// is taken where the next identifier stands behind it, and only there.
+TEST(WavReader, AnOddChunkIsReadWithOrWithoutItsPad) {
+    for (const bool padded : {true, false}) {
+        Bytes chunks;
+        chunks.tag("junk").le32(3).add({1, 2, 3});
+        if (padded) chunks.add({0});
+        chunks.tag("INFO").le32(8 + 5).tag("INAM").le32(5).tag("Titl").add({'e'});
+        if (padded) chunks.add({0});
+        chunks.add(DataChunk(kSamples).data);
+        auto opened = ReadStream(wavfile_decoder, Wav({}, chunks));
+        ASSERT_TRUE(opened.stream) << padded;
+        EXPECT_EQ(*opened.stream->title, "Title");
+        EXPECT_EQ(opened.stream->dataStart, 36u + 11 + 21 + 8 + (padded ? 2 : 0)) << padded;
+        EXPECT_EQ(opened.stream->dataSize, kSamples.size());
     }
 }
 

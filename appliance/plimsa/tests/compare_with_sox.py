@@ -31,6 +31,10 @@ def check(case):
         if result.returncode != 0:
             failures.append(f"{how}: exit {result.returncode}: {result.stderr.strip()}")
             continue
+        # A damaged block plays on, said once.
+        said = result.stderr.count("damaged MS ADPCM blocks (unknown predictor) played with predictor 0")
+        if said != (1 if case.name.startswith("ms-damaged") else 0):
+            failures.append(f"{how}: said {said} times that damaged blocks played: {result.stderr.strip()}")
         info = dict(re.findall(r"(\w+)=(\S*)", result.stdout))
         frame = int(info["channels"]) * case.bits // 8
         if int(info["bits"]) != case.bits:
@@ -41,7 +45,7 @@ def check(case):
             first = next(i for i in range(len(data)) if data[i] != case.expected[i])
             failures.append(f"{how}: samples differ from byte {first}")
         duration = len(case.expected) // frame * 1000 // int(info["rate"])
-        if abs(int(info["duration"]) - duration) > case.slack_ms:
+        if case.slack_ms is not None and abs(int(info["duration"]) - duration) > case.slack_ms:
             failures.append(f"{how}: duration {info['duration']} ms, expected {duration}")
 
 

@@ -5,6 +5,7 @@ make_cases(work) returns the playable files as Case records; make_refused(work) 
 recognised and refused, with the message the refusal carries.
 """
 import os
+import struct
 import subprocess
 from dataclasses import dataclass
 
@@ -17,7 +18,7 @@ class Case:
     bits: int         # 8 or 16
     channels: int
     rate: int
-    slack_ms: int     # how far the duration a reader reports may stray (ADPCM and GSM blocks)
+    slack_ms: int     # how far the duration a reader reports may stray (ADPCM and GSM blocks); None: unchecked
 
 
 def run(*args):
@@ -102,10 +103,88 @@ class _Maker:
             self.add(name, self.sox_reference(name, "unsigned", 8), 8, channels, rate)
 
 
+def _chunks(data, start, big_endian):
+    """(identifier, offset of the chunk's head, size) of each chunk from `start`, pad bytes taken."""
+    chunks, at = [], start
+    while at + 8 <= len(data):
+        size = struct.unpack(">I" if big_endian else "<I", data[at + 4:at + 8])[0]
+        chunks.append((data[at:at + 4], at, size))
+        at += 8 + size + (size & 1)
+    return chunks
+
+
+def _insert_chunks(data, before, extra, big_endian):
+    """The file with the bytes `extra` (whole chunks) put in front of the chunk `before`, and the
+    form's size (bytes 4-8) counting them."""
+    at = next(offset for name, offset, _ in _chunks(data, 12, big_endian) if name == before)
+    data = data[:at] + extra + data[at:]
+    size = struct.pack(">I" if big_endian else "<I", len(data) - 8)
+    return data[:4] + size + data[8:]
+
+
+def _chunk(name, body, big_endian, pad=True):
+    """A chunk of `body`, with the pad byte RIFF and IFF put behind an odd size (unless not `pad`)."""
+    head = name + struct.pack(">I" if big_endian else "<I", len(body))
+    return head + body + (b"\0" if pad and len(body) % 2 else b"")
+
+
+def _add_odd_chunks(maker):
+    """Files whose chunks of odd size carry their pad byte, as RIFF and IFF lay them out (sox and
+    ffmpeg play them), and a WAV whose odd chunk has none, as some writers leave it."""
+    def rewrite(name, source, before, extra, big_endian):
+        with open(maker.path(source), "rb") as f:
+            data = f.read()
+        with open(maker.path(name), "wb") as f:
+            f.write(_insert_chunks(data, before, extra, big_endian))
+        return name
+
+    name = rewrite("padded-mono.wav", "pcm16-mono.wav", b"data", _chunk(b"abcd", b"xyz", False), False)
+    maker.add(name, maker.sox_reference(name, "signed", 16), 16, 1, 8000)
+    name = rewrite("padded-stereo-ms.wav", "ms-stereo.wav", b"data", _chunk(b"note", b"hello", False), False)
+    maker.add(name, maker.sox_reference(name, "signed", 16), 16, 2, 22050, slack_ms=2)
+    # Without the pad the samples are those of the file it was made from.
+    name = rewrite("unpadded-mono.wav", "pcm16-mono.wav", b"data", _chunk(b"abcd", b"xyz", False, pad=False), False)
+    maker.add(name, maker.sox_reference("pcm16-mono.wav", "signed", 16), 16, 1, 8000)
+    name = rewrite("padded-mono.aiff", "pcm16-mono.aiff", b"SSND",
+                   _chunk(b"ANNO", b"abc", True) + _chunk(b"NAME", b"Title", True), True)
+    maker.add(name, maker.sox_reference(name, "signed", 16), 16, 1, 8000)
+    name = rewrite("padded-mono.8svx", "mono.8svx", b"BODY", _chunk(b"NAME", b"abc", True), True)
+    maker.add(name, maker.sox_reference(name, "unsigned", 8), 8, 1, 8000)
+
+
+def _add_large_blocks(maker):
+    """IMA ADPCM in blocks of 8192 bytes (the format allows up to 65535), as ffmpeg writes them;
+    decoded by sox (ffmpeg's own IMA decoding rounds its steps otherwise). ffmpeg's header gives a
+    byte rate that is not the data's, so the duration told from it is not checked."""
+    for tag, channels, rate in (("mono", 1, 8000), ("stereo", 2, 22050)):
+        name = f"ima8192-{tag}.wav"
+        run("ffmpeg", "-loglevel", "error", "-y", "-i", maker.path(f"{tag}.wav"), "-c:a", "adpcm_ima_wav",
+            "-block_size", "8192", maker.path(name))
+        maker.add(name, maker.sox_reference(name, "signed", 16), 16, channels, rate, slack_ms=None)
+
+
+def _add_damaged_blocks(maker):
+    """MS ADPCM (8 kHz mono, blocks of 256 bytes) with a predictor index of 7 in block 10, and in
+    block 0: sox plays such a block with predictor 0 and goes on."""
+    with open(maker.path("ms-mono.wav"), "rb") as f:
+        data = bytearray(f.read())
+    body = next(offset + 8 for name, offset, _ in _chunks(bytes(data), 12, False) if name == b"data")
+    for block in (10, 0):
+        damaged = bytearray(data)
+        damaged[body + 256 * block] = 7
+        name = f"ms-damaged-{block}.wav"
+        with open(maker.path(name), "wb") as f:
+            f.write(damaged)
+        maker.add(name, maker.sox_reference(name, "signed", 16), 16, 1, 8000, slack_ms=2)
+
+
 def make_cases(work):
     maker = _Maker(work)
     for tag, channels, rate in maker.make_sources():
         maker.make_from(tag, channels, rate)
+    _add_odd_chunks(maker)
+    _add_large_blocks(maker)
+    _add_damaged_blocks(maker)
     mono = maker.path("mono.wav")
     # GSM: 8000 Hz mono; decoded continuously, the samples equal sox's own libgsm decoding.
     maker.sox("gsm-mono.wav", mono, "-e", "gsm-full-rate")

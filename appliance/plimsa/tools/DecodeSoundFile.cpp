@@ -38,6 +38,7 @@ int Play(const char* path, const SoundDecoder& decoder, std::unique_ptr<SoundStr
     Describe(*stream, decoded);
     stream->owner = owner;
     PlayFromSource(decoder, *stream, samples, writer);
+    decoded.repairedBlocks = stream->codec.repairedBlocks;
     decoder.close(std::move(stream));
     return kPlayed;
 }

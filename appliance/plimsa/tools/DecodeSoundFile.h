@@ -22,6 +22,7 @@ struct DecodedFile {
     uint32_t duration = 0;
     std::string title;
     std::string error;
+    uint32_t repairedBlocks = 0;  // damaged blocks that played on (codec.repairedBlocks)
 };
 
 // The writer gets every decoded piece; `owner` is handed to it as the stream's owner.

@@ -5,8 +5,10 @@
 //   plimsa-decode [--stream] file out.raw
 //
 // Prints one line: format=<code> channels=<n> rate=<Hz> bits=<8|16> duration=<ms> title=<text>.
-// Exit status 0 when played, 2 when the format is not recognised, 3 when the file is refused.
+// Exit status 0 when played, 1 when out.raw could not be written whole (or a wrong command line),
+// 2 when the format is not recognised, 3 when the file is refused.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -14,16 +16,33 @@
 
 #include "DecodeSoundFile.h"
 #include "OwnUsage.h"
+#include "plimsa/readers/ReaderMessages.h"
 
 namespace {
 
 using namespace plimsa;
 
 constexpr int kUsage = 1;
+constexpr int kNotWritten = 1;
+
+// The output file and the first reason a write to it failed (0 while every write went through).
+struct Output {
+    std::FILE* file;
+    int error = 0;
+};
 
 int WriteRaw(SoundStream& stream, const uint8_t* data, uint32_t length) {
-    auto* out = static_cast<std::FILE*>(stream.owner);
-    return std::fwrite(data, 1, length, out) == length ? 0 : -1;
+    auto* out = static_cast<Output*>(stream.owner);
+    if (std::fwrite(data, 1, length, out->file) == length) return 0;
+    out->error = errno ? errno : EIO;
+    return -1;
+}
+
+// Flushes and closes the output; the first reason it was not written whole, or 0.
+int CloseOutput(Output& out) {
+    if (std::fflush(out.file) != 0 && !out.error) out.error = errno;
+    if (std::fclose(out.file) != 0 && !out.error) out.error = errno;
+    return out.error;
 }
 
 }  // namespace
@@ -35,14 +54,19 @@ int main(int argc, char** argv) {
     if (first < argc && argv[first][0] == '-' && argv[first][1])
         return qnx::UsageError(kOwnUsage, std::string("unknown option ") + argv[first], kUsage);
     if (argc - first != 2) return qnx::UsageError(kOwnUsage, "a file and out.raw are needed", kUsage);
-    std::FILE* out = std::fopen(argv[argc - 1], "wb");
-    if (!out) {
+    Output out{std::fopen(argv[argc - 1], "wb")};
+    if (!out.file) {
         std::perror(argv[argc - 1]);
         return kUsage;
     }
     tools::DecodedFile decoded;
-    const int status = tools::DecodeSoundFile(argv[argc - 2], fromStream, WriteRaw, out, decoded);
-    std::fclose(out);
+    const int status = tools::DecodeSoundFile(argv[argc - 2], fromStream, WriteRaw, &out, decoded);
+    // A cut output is no decoding: said with its name and reason.
+    if (const int error = CloseOutput(out); error != 0) {
+        std::fprintf(stderr, "plimsa-decode: %s: %s\n", argv[argc - 1], std::strerror(error));
+        return kNotWritten;
+    }
+    if (decoded.repairedBlocks != 0) std::fprintf(stderr, messages::kRepairedBlocks, argv[argc - 2]);
     if (status != tools::kPlayed) {
         // The decoder's text names the file only sometimes: the line always does.
         const std::string file = argv[argc - 2];

@@ -28,13 +28,15 @@ namespace sorvex {
 
 namespace {
 
-constexpr const char* kSinkVariable = "ZEPHRA_AUDIO_SINK";
+constexpr const char* kDefaultDevice = "default";
 constexpr std::size_t kFirstLineLimit = 99;
 constexpr std::size_t kLineLimit = 499;
 // How long the first output line may take, and how long a stopped program may take to end
 // before it is killed: a hung decoder must not hold the jukebox for ever.
 constexpr int kFirstLineMilliseconds = 10000;
 constexpr auto kStopGrace = std::chrono::seconds(1);
+// How often the jukebox's own clock of a track on the null output looks at the time.
+constexpr guint kClockTickMilliseconds = 100;
 
 // Seconds of a clock text "[H:]M:S[.fraction]" at `index` (more fields are taken as they
 // come); what does not read as a number counts as zero.
@@ -91,14 +93,23 @@ void waitForChild(pid_t pid) {
 }  // namespace
 
 AudioOutput AudioOutputFromEnvironment() {
-    const char* value = std::getenv(kSinkVariable);
+    const char* value = std::getenv(qnx::sound::kSinkVariable);
+    const qnx::sound::SinkName name = qnx::sound::ReadSinkName(value);
+    using Kind = qnx::sound::SinkName::Kind;
+    switch (name.kind) {
     // Unnamed, the players' own default device: without one their play fails and says so.
-    if (!value || !*value) return {};
-    const std::string choice(value);
-    if (choice == "null") return {AudioOutput::Kind::Null, ""};
-    if (choice.starts_with("wav:") && choice.size() > 4) return {AudioOutput::Kind::Wav, choice.substr(4)};
-    if (choice == "alsa" || choice.starts_with("alsa:")) return {};
-    return {AudioOutput::Kind::Null, ""};
+    case Kind::Unset: return {};
+    case Kind::Null: return {AudioOutput::Kind::NullPaced, ""};
+    case Kind::NullFast: return {AudioOutput::Kind::Null, ""};
+    case Kind::Wav: return {AudioOutput::Kind::Wav, name.argument};
+    case Kind::Alsa:
+        // The players take no device by name: only their default one can be had.
+        if (name.argument == kDefaultDevice) return {};
+        return {AudioOutput::Kind::Default, "",
+                std::string(qnx::sound::kSinkVariable) + ": '" + value + "'" + texts::kOnlyDefaultDevice};
+    case Kind::Unknown: break;
+    }
+    return {AudioOutput::Kind::Default, "", qnx::sound::UnknownSinkLine(value)};
 }
 
 bool HasExtension(const char* path, const char* ext) {
@@ -117,6 +128,8 @@ void PlayerBackend::stop() {
     if (pipe_ < 0) return;
     if (watch_) g_source_remove(watch_);
     watch_ = 0;
+    if (clock_) g_source_remove(clock_);
+    clock_ = 0;
     ::close(pipe_);
     pipe_ = -1;
     ++session_;
@@ -187,6 +200,14 @@ int PlayerBackend::start(const char* path) {
     ::fcntl(pipe_, F_SETFL, ::fcntl(pipe_, F_GETFL) | O_NONBLOCK);
     paused_ = false;
     watchOutput();
+    if (pacedByJukebox()) {
+        lastTick_ = std::chrono::steady_clock::now();
+        playedTime_ = {};
+        programElapsed_ = 0;
+        shownElapsed_ = -1;
+        programEnded_ = false;
+        clock_ = g_timeout_add(kClockTickMilliseconds, onClockTick, this);
+    }
     // Known from the start, and zero when unknown: no earlier track's length lingers.
     reportedLength_ = -1;
     const unsigned session = session_;
@@ -204,6 +225,33 @@ void PlayerBackend::reportLength(int seconds) {
     if (seconds == reportedLength_ || !listener_) return;
     reportedLength_ = seconds;
     listener_->setLength(seconds);
+}
+
+void PlayerBackend::reportElapsed(int seconds) {
+    if (!listener_) return;
+    if (pacedByJukebox()) programElapsed_ = std::max(programElapsed_, seconds);
+    else listener_->setElapsed(seconds);
+}
+
+gboolean PlayerBackend::onClockTick(gpointer self) { return static_cast<PlayerBackend*>(self)->clockTick(); }
+
+gboolean PlayerBackend::clockTick() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!paused_) playedTime_ += now - lastTick_;
+    lastTick_ = now;
+    const int length = std::max(reportedLength_, programElapsed_);
+    const auto played = std::chrono::duration_cast<std::chrono::seconds>(playedTime_).count();
+    const int shown = static_cast<int>(std::min<long long>(played, std::max(length, 0)));
+    const unsigned session = session_;
+    if (shown != shownElapsed_ && listener_) {
+        shownElapsed_ = shown;
+        listener_->setElapsed(shown);
+        if (session != session_) return G_SOURCE_REMOVE;
+    }
+    if (!programEnded_ || playedTime_ < std::chrono::seconds(length)) return G_SOURCE_CONTINUE;
+    clock_ = 0;
+    finishTrack();
+    return G_SOURCE_REMOVE;
 }
 
 void PlayerBackend::pauseToggle() {
@@ -267,13 +315,22 @@ gboolean PlayerBackend::readAvailable() {
     // The program's output has ended: the source goes with this return, the play list moves on
     // (whose next start stops and reaps this program).
     watch_ = 0;
+    // A paced track that has played ends on the jukebox's clock.
+    if (clock_ && played_) {
+        programEnded_ = true;
+        return G_SOURCE_REMOVE;
+    }
+    finishTrack();
+    return G_SOURCE_REMOVE;
+}
+
+void PlayerBackend::finishTrack() {
     const unsigned session = session_;
     // A program that ends before it has played anything would end the same way again: it is
     // reported, not started anew.
     if (listener_ && played_) listener_->playNext();
     else if (listener_) listener_->playerFailed(program_, said_);
     if (session == session_) stop();
-    return G_SOURCE_REMOVE;
 }
 
 bool PlayerBackend::tagLine(const std::string& line, std::string& key, std::string& value) {
@@ -302,7 +359,8 @@ std::vector<std::string> MadplayBackend::arguments(const std::string& path) cons
         std::snprintf(decibels, sizeof decibels, "%.2f", addDecibels_);
         args.insert(args.end(), {"-G", "-a", decibels});
     }
-    if (output_.kind == AudioOutput::Kind::Null) args.insert(args.end(), {"-o", "null:"});
+    if (output_.kind == AudioOutput::Kind::Null || output_.kind == AudioOutput::Kind::NullPaced)
+        args.insert(args.end(), {"-o", "null:"});
     else if (output_.kind == AudioOutput::Kind::Wav) args.insert(args.end(), {"-o", "wave:" + output_.path});
     args.push_back(path);
     return args;
@@ -320,7 +378,7 @@ void MadplayBackend::parseLine(const std::string& line) {
     } else if (line.size() > 3 && line[3] == ':') {
         // " HH:MM:SS Layer III, ...": the time played.
         notePlayed();
-        listener_->setElapsed(clockAt(line, 1));
+        reportElapsed(clockAt(line, 1));
     } else if (std::isdigit(static_cast<unsigned char>(line[0])) && line.find("frames decoded") != std::string::npos) {
         // The summary: decoding is done, but the last buffer still plays out until the program
         // ends, and the end of its output moves the list on.
@@ -339,7 +397,8 @@ Ogg123Backend::Ogg123Backend(AudioOutput output) : PlayerBackend("ogg123", {".og
 
 std::vector<std::string> Ogg123Backend::arguments(const std::string& path) const {
     std::vector<std::string> args{"ogg123", "-v"};
-    if (output_.kind == AudioOutput::Kind::Null) args.insert(args.end(), {"-d", "null"});
+    if (output_.kind == AudioOutput::Kind::Null || output_.kind == AudioOutput::Kind::NullPaced)
+        args.insert(args.end(), {"-d", "null"});
     else if (output_.kind == AudioOutput::Kind::Wav) args.insert(args.end(), {"-d", "wav", "-f", output_.path});
     args.push_back(path);
     return args;
@@ -355,7 +414,7 @@ void Ogg123Backend::parseLine(const std::string& whole) {
     if (line.starts_with("Time: ")) {
         // "Time: 01:05.20 [00:59.80] of 02:05.00 ...": time played, time left, length.
         notePlayed();
-        listener_->setElapsed(clockAt(line, 6));
+        reportElapsed(clockAt(line, 6));
         const std::size_t of = line.find("] of ");
         if (of != std::string::npos) reportLength(clockAt(line, of + 5));
     } else if (line == "Done.") {

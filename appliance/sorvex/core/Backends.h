@@ -7,6 +7,7 @@
 
 #include <glib.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,14 +36,17 @@ public:
     virtual void playerFailed(const std::string& /*program*/, const std::string& /*said*/) { playNext(); }
 };
 
-// Where the outside programs play: their own default output, nothing, or a WAV file.
+// Where the outside programs play: their own default output, nothing (at once, or at the pace of
+// a listener: NullPaced), or a WAV file. An output that cannot be had carries the line that
+// refuses it, and the jukebox does not start.
 struct AudioOutput {
-    enum class Kind { Default, Null, Wav };
+    enum class Kind { Default, Null, NullPaced, Wav };
     Kind kind = Kind::Default;
     std::string path;
+    std::string refusal = {};
 };
-// The output ZEPHRA_AUDIO_SINK names ("null", "wav:PATH"; unset means the sound card, or
-// nothing on a machine without one).
+// The output ZEPHRA_AUDIO_SINK names ("null" paced, "null:fast", "wav:PATH", "alsa" or
+// "alsa:default"; unset means the sound card, or nothing on a machine without one).
 AudioOutput AudioOutputFromEnvironment();
 
 // One decoder back-end: its program, the extensions it plays, and its operations.
@@ -86,6 +90,9 @@ protected:
     virtual int fileSeconds(const std::string& path) const = 0;
     // Tells the listener the track's length when it differs from the last one told.
     void reportLength(int seconds);
+    // Tells the listener the time the program has played; with the null output, the jukebox's own
+    // clock tells it instead (below).
+    void reportElapsed(int seconds);
     // Key/value tag lines common to both programs; returns false when the line is no tag line.
     static bool tagLine(const std::string& line, std::string& key, std::string& value);
     // The parsers' notes: the program has played (a time line), or said a line of its own.
@@ -103,6 +110,14 @@ private:
     void watchOutput();
     // Hands the collected line to the parser; false when the parse ended this session.
     bool finishLine();
+    // The program's output has ended: the list moves on, or the failure is said.
+    void finishTrack();
+    // The null output plays nothing, so its program ends as soon as it has decoded: the track keeps
+    // its real time on the jukebox's own clock, which shows the time played (while not paused) and
+    // ends the track once the program has ended and the track's length has passed.
+    bool pacedByJukebox() const { return output_.kind == AudioOutput::Kind::NullPaced; }
+    static gboolean onClockTick(gpointer self);
+    gboolean clockTick();
 
     std::string program_;
     std::vector<std::string> extensions_;
@@ -116,6 +131,14 @@ private:
     CommandGate* gate_ = nullptr;
     bool played_ = false;
     std::string said_;
+    // The jukebox's clock of a paced track: its source, when it last ticked, the time played,
+    // the furthest time the program said, whether the program's output has ended.
+    guint clock_ = 0;
+    std::chrono::steady_clock::time_point lastTick_;
+    std::chrono::steady_clock::duration playedTime_{};
+    int programElapsed_ = 0;
+    int shownElapsed_ = -1;
+    bool programEnded_ = false;
 };
 
 class MadplayBackend : public PlayerBackend {

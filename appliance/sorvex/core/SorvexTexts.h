@@ -38,6 +38,9 @@ constexpr const char* kStatusPlaying = "time %d\nlength %d\nartist %s\nalbum %s\
 // Decoder back-ends.
 constexpr const char* kReadingFromMadplay = "reading from madplay";
 constexpr const char* kReadingFromPlayer = "reading from player";
+// An ALSA output by name: the players are run on their default device only.
+constexpr const char* kOnlyDefaultDevice =
+    " names an ALSA device the jukebox's players cannot be given; use alsa or alsa:default\n";
 constexpr const char* kLookedIn = "Looked in the following directories:\n\t";
 constexpr const char* kMakeSureInPath = "\nMake sure %s is in one of them and is executable.\n";
 constexpr const char* kMakeSureExecutable = "Make sure %s is executable (run \"chmod +x\" on it.)\n";

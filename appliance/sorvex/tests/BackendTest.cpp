@@ -65,8 +65,21 @@ TEST(Backends, ChoiceArgumentsAndOutputs) {
     setenv("ZEPHRA_AUDIO_SINK", "wav:/tmp/x.wav", 1);
     EXPECT_EQ(AudioOutputFromEnvironment().kind, AudioOutput::Kind::Wav);
     EXPECT_EQ(AudioOutputFromEnvironment().path, "/tmp/x.wav");
+    // The null output keeps a listener's pace; null:fast ends each track as soon as it is decoded.
     setenv("ZEPHRA_AUDIO_SINK", "null", 1);
+    EXPECT_EQ(AudioOutputFromEnvironment().kind, AudioOutput::Kind::NullPaced);
+    setenv("ZEPHRA_AUDIO_SINK", "null:fast", 1);
     EXPECT_EQ(AudioOutputFromEnvironment().kind, AudioOutput::Kind::Null);
+    // An output the players cannot be given is refused by name.
+    for (const char* value : {"wave:/x.wav", "wavout.wav", "alsa:ANY", "wav:"}) {
+        setenv("ZEPHRA_AUDIO_SINK", value, 1);
+        EXPECT_NE(AudioOutputFromEnvironment().refusal.find(std::string("'") + value + "'"), std::string::npos)
+            << value;
+    }
+    for (const char* value : {"alsa", "alsa:default", "null", "wav:/tmp/x.wav"}) {
+        setenv("ZEPHRA_AUDIO_SINK", value, 1);
+        EXPECT_EQ(AudioOutputFromEnvironment().refusal, "") << value;
+    }
     unsetenv("ZEPHRA_AUDIO_SINK");
 }
 
@@ -240,6 +253,49 @@ TEST(Backends, RealProgramsOnShortFiles) {
                 EXPECT_EQ(written.substr(0, 4), "RIFF");
                 std::filesystem::remove(wav);
             }
+        }
+    }
+}
+
+// On the null output the programs end as soon as they have decoded: with the list repeating one
+// short track, each play still takes the track's real time, and the time shown never runs ahead
+// of it.
+TEST(Backends, TheNullOutputKeepsEachTracksRealTime) {
+    ScratchFolder folder;
+    const std::string mp3 = folder / "tone.mp3", ogg = folder / "tone.ogg";
+    const std::string make = "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=2 ";
+    ASSERT_EQ(std::system((make + mp3).c_str()), 0);
+    ASSERT_EQ(std::system((make + "-c:a libvorbis " + ogg).c_str()), 0);
+    const Backends table = MakeBackends(0, 7.0, {AudioOutput::Kind::NullPaced, ""});
+    for (const std::string& file : {mp3, ogg}) {
+        SCOPED_TRACE(file);
+        PlayerBackend& backend = *FindBackend(table, file.c_str());
+        RecordingListener listener;
+        backend.setListener(&listener);
+        using Clock = std::chrono::steady_clock;
+        std::vector<Clock::time_point> starts{Clock::now()};
+        std::vector<double> playTimes;
+        listener.onNext = [&] {
+            playTimes.push_back(std::chrono::duration<double>(Clock::now() - starts.back()).count());
+            starts.push_back(Clock::now());
+            backend.start(file.c_str());
+        };
+        ASSERT_EQ(backend.start(file.c_str()), 0);
+        // Seven seconds hold at most four starts of a two-second track; without the jukebox's
+        // clock the programs would be started hundreds of times.
+        sorvex::testing::RunFor(std::chrono::seconds(7));
+        backend.stop();
+        EXPECT_LE(starts.size(), 4u);
+        ASSERT_GE(playTimes.size(), 1u);
+        for (double seconds : playTimes) EXPECT_GE(seconds, 2.0);
+        // The time shown counts up within each play, to the track's two seconds, then from 0 again.
+        int last = -1;
+        for (const std::string& event : listener.events) {
+            if (event == "next") last = -1;
+            if (!event.starts_with("elapsed ")) continue;
+            const int shown = std::stoi(event.substr(8));
+            EXPECT_TRUE(shown > last && shown <= 2) << event << " after " << last;
+            last = shown;
         }
     }
 }

@@ -11,8 +11,10 @@
 #include "mediaapi/HttpOpen.h"
 #include "photon/PtApp.h"
 #include "photon/PtDialog.h"
+#include "regularfile/RegularFile.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -95,7 +97,7 @@ public:
             return sock_ >= 0;
         }
         path_ = StartsWithNoCase(url, "file://") ? url.substr(7) : url;
-        file_ = std::fopen(path_.c_str(), "rb");
+        file_ = regularfile::OpenRegularStream(path_, O_RDONLY, "rb");
         if (!file_) {
             error = path_ + ": " + std::strerror(errno);
             return false;

@@ -71,6 +71,21 @@ TEST(WavHeader, WritesTheFortyFourBytesOfAPcmFile) {
               (std::vector<uint8_t>{0x10, 0xB1, 0x02, 0x00, 0x04, 0x00}));
 }
 
+// Behind a chunk of odd size: the pad byte RIFF and IFF put there, or the next chunk at once.
+TEST(WavHeader, ThePadByteIsTakenWhereTheNextIdentifierStandsBehindIt) {
+    const uint8_t padded[] = {0, 'd', 'a', 't', 'a'};
+    const uint8_t unpadded[] = {'d', 'a', 't', 'a', 0x10};
+    // A size whose low byte is printable still reads as the next chunk where it stands.
+    const uint8_t printableSize[] = {'d', 'a', 't', 'a', 'A'};
+    const uint8_t neither[] = {0, 1, 'a', 't', 'a'};
+    EXPECT_TRUE(wav::PadByteAt(padded));
+    EXPECT_FALSE(wav::PadByteAt(unpadded));
+    EXPECT_FALSE(wav::PadByteAt(printableSize));
+    EXPECT_FALSE(wav::PadByteAt(neither));
+    EXPECT_TRUE(wav::IsChunkId(reinterpret_cast<const uint8_t*>("(c) ")));
+    EXPECT_FALSE(wav::IsChunkId(reinterpret_cast<const uint8_t*>("da\x7F" "a")));
+}
+
 TEST(WavHeader, ReadsBackTheFieldsOfAHeaderAndRefusesOtherFiles) {
     const auto header = wav::Header(wav::PcmFormat(48000, 6, 16), 1234);
     ASSERT_TRUE(wav::IsRiffWave(header.data()));

@@ -110,7 +110,7 @@ TEST_F(StatusUnitFields, EveryUnitFieldReadsBackAsTyped) {
 TEST_F(StatusUnitFields, TextsTheFileCannotKeepAreRefusedByTheirFieldsNames) {
     // `shown`: the refusal as the page writes it, where its HTML differs from the text.
     struct Case {
-        std::string field, value, refusal, shown;
+        std::string field, value, refusal, shown = {};
     };
     const std::string kNoAddress =
         " (an IPv4 address or a host name, with an optional \":port\", then optionally \"/\" and the computer's "

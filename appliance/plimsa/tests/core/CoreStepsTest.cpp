@@ -73,6 +73,14 @@ TEST(BufferSettings, PrefillAndLowBufferMoments) {
     EXPECT_EQ(RaiseStartPercent(95), 95u);
 }
 
+// Read units up to 4096 bytes play from any ring; a larger block gets room for three.
+TEST(BufferSettings, TheRingHoldsThreeOfALargeBlock) {
+    EXPECT_EQ(RingSizeFor(5000, 4096), 5000u);
+    EXPECT_EQ(RingSizeFor(20000, 8192), 24576u);
+    EXPECT_EQ(RingSizeFor(20000, 65535), 196605u);
+    EXPECT_EQ(RingSizeFor(300000, 65535), 300000u);
+}
+
 TEST(PlayPosition, MillisecondsOfDecodedBytes) {
     // 44100 Hz stereo 16-bit: 32 bits a frame.
     EXPECT_EQ(ElapsedMs(176400, 44100, 32), 1000u);

@@ -170,22 +170,6 @@ bool g_programFolderSet = false;
 
 }  // namespace
 
-FILE* OpenRegularFile(const char* path)
-{
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return nullptr;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    FILE* file = ::fdopen(fd, "r");
-    if (!file) ::close(fd);
-    return file;
-}
-
 void SetProgramFolder(const std::string& folder)
 {
     g_programFolder = folder;

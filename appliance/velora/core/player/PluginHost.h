@@ -2,10 +2,14 @@
 // The host side of the media plug-in interface: resolving URLs and playlist files to items,
 // choosing the viewer callback and pane by the plug-in's path, loading and unloading.
 
+#include <fcntl.h>
+
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 #include "player/Velora.h"
+#include "regularfile/RegularFile.h"
 
 namespace velora {
 
@@ -40,7 +44,7 @@ std::string HelperProgram(const char* name);
 
 // Opens a list file for reading without waiting on a pipe or a device: null (errno set, EINVAL
 // for a file that is not a regular one) when it cannot be read as a file.
-FILE* OpenRegularFile(const char* path);
+inline FILE* OpenRegularFile(const char* path) { return regularfile::OpenRegularStream(path, O_RDONLY, "r"); }
 
 // Loads the plug-in and makes it current. The record, or null after showing an error.
 HostPluginCtrl* load_plugin(const char* path, const char* url);

@@ -1,4 +1,4 @@
-#include "RegularFile.h"
+#include "regularfile/RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace sorvex {
+namespace regularfile {
 
 int OpenRegular(const std::string& path, int flags, mode_t mode) {
     const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
@@ -34,4 +34,4 @@ bool IsRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-}  // namespace sorvex
+}  // namespace regularfile
