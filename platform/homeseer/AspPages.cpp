@@ -418,8 +418,8 @@ PageAnswer AspPages::run(const PageRequest& request, Job* job) {
     vb::ObjectRef hs = hs_;
     if (job) {
         job->engineMade(engine.canceller());
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(job->deadline -
-                                                                                std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(job->deadline - std::chrono::steady_clock::now());
         timeoutMs = static_cast<int32_t>(std::max<int64_t>(1, left.count()));
         hs = OnLoop(hs_, {threads_->toLoop, job->stopped});
     }

@@ -37,16 +37,15 @@ public:
     vb::DispId memberId(std::string_view name) const override {
         vb::Args none;
         const vb::Variant id =
-            onLoop([target = target_, name = std::string(name)](vb::Args) {
-                return vb::Variant(static_cast<int32_t>(target->memberId(name)));
-            },
+            onLoop([target = target_, name = std::string(name)](
+                       vb::Args) { return vb::Variant(static_cast<int32_t>(target->memberId(name))); },
                    none);
         return static_cast<vb::DispId>(vb::CLng(id));
     }
 
     vb::Variant invoke(vb::DispId id, vb::CallKind kind, vb::Args args) override {
-        return reached(onLoop([target = target_, id, kind](vb::Args copies) { return target->invoke(id, kind, copies); },
-                              args));
+        return reached(
+            onLoop([target = target_, id, kind](vb::Args copies) { return target->invoke(id, kind, copies); }, args));
     }
 
     std::string_view typeName() const override { return target_->typeName(); }
@@ -82,8 +81,7 @@ private:
 
     static vb::Variant unwrapped(const vb::Variant& value) {
         if (!value.isObject()) return value;
-        if (auto wrapped = std::dynamic_pointer_cast<LoopObject>(value.object()))
-            return vb::Variant(wrapped->target_);
+        if (auto wrapped = std::dynamic_pointer_cast<LoopObject>(value.object())) return vb::Variant(wrapped->target_);
         return value;
     }
 

@@ -17,8 +17,8 @@ namespace zephra {
 
 namespace {
 
-using zephra::kSource;
 using zephra::kPluginName;
+using zephra::kSource;
 constexpr int kFirstSoundAction = 18;
 constexpr int16_t kSoundsGroup = 6;
 

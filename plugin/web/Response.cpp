@@ -178,9 +178,8 @@ void Response::SendTextString(const std::string& sResponse, int16_t index) {
 
 void Response::SendRedirect(const std::string& path, int16_t index) {
     if (!vb::Try([&] {
-            const std::string text = Answer({kStatusFound, kServer, kDate + Today(), kConnectionClose,
-                                             kContentTypeHtml, kLocation + WithoutControlBytes(path),
-                                             kContentLength + N(0)},
+            const std::string text = Answer({kStatusFound, kServer, kDate + Today(), kConnectionClose, kContentTypeHtml,
+                                             kLocation + WithoutControlBytes(path), kContentLength + N(0)},
                                             {});
             SendAnswer(index, text, Unable::TextString);
         }))

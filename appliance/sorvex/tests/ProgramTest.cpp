@@ -160,7 +160,8 @@ TEST_F(ProgramTest, QuitOnAFullDiskKeepsThePreferencesAndThePort) {
     if (!small.mounted()) GTEST_SKIP() << "no mount namespace of the test's own";
     const int port = FreePort();
     std::string text = "shuffle 0\nsave-on-exit 0\ndirectory " + (folder / "music") + "\n";
-    for (int i = 0; i < 84; ++i) text += "map-dir /net/share/" + std::to_string(i) + "=/music/here/" + std::to_string(i) + "\n";
+    for (int i = 0; i < 84; ++i)
+        text += "map-dir /net/share/" + std::to_string(i) + "=/music/here/" + std::to_string(i) + "\n";
     text += "port " + std::to_string(port) + "\n";
     text.insert(text.find("map-dir"), 4061 - text.size(), '#');
     text.insert(text.find("map-dir"), "\n");

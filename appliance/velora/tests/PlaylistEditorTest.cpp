@@ -552,8 +552,9 @@ TEST_F(PlaylistEditor, OnAFullOrReadOnlyDisk)
         while (fill.write(block.data(), block.size())) {}
     }
     t::RealClick(t::Find("playlistSaveButton"));
-    EXPECT_EQ(ErrorText(), "Playlist file " + dir + "Songs.qpl could not be saved: No space left on device. "
-                           "The file is kept as it was");
+    EXPECT_EQ(ErrorText(), "Playlist file " + dir +
+                               "Songs.qpl could not be saved: No space left on device. "
+                               "The file is kept as it was");
     CloseError();
     EXPECT_EQ(Read("Songs.qpl"), old);
     EXPECT_EQ(g_bFileToSave, 1);
@@ -564,8 +565,9 @@ TEST_F(PlaylistEditor, OnAFullOrReadOnlyDisk)
     fs::remove(dir + "fill.bin");
     ASSERT_EQ(::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k"), 0) << strerror(errno);
     t::RealClick(t::Find("playlistSaveButton"));
-    EXPECT_EQ(ErrorText(), "Playlist file " + dir + "Songs.qpl could not be saved: Read-only file system. "
-                           "The file is kept as it was");
+    EXPECT_EQ(ErrorText(), "Playlist file " + dir +
+                               "Songs.qpl could not be saved: Read-only file system. "
+                               "The file is kept as it was");
     CloseError();
     EXPECT_EQ(Read("Songs.qpl"), old);
 
@@ -624,8 +626,14 @@ TEST_F(PlaylistEditor, AnEntryItsFileWouldChangeIsRefusedWhenAdded)
     EXPECT_EQ(back[1].title, fits.substr(7));
 }
 
-QplEntry Track(int n) { return {"file:///music/track " + std::to_string(n) + ".mp3", "audio/mpeg", "track " + std::to_string(n)}; }
-QplEntry OtherTrack(int n) { return {"file:///music/other " + std::to_string(n) + ".mp3", "audio/mpeg", "other " + std::to_string(n)}; }
+QplEntry Track(int n)
+{
+    return {"file:///music/track " + std::to_string(n) + ".mp3", "audio/mpeg", "track " + std::to_string(n)};
+}
+QplEntry OtherTrack(int n)
+{
+    return {"file:///music/other " + std::to_string(n) + ".mp3", "audio/mpeg", "other " + std::to_string(n)};
+}
 
 std::vector<QplEntry> Tracks(std::initializer_list<int> numbers)
 {

@@ -203,9 +203,8 @@ void Program::startWebServer() {
         [mailbox, writeLog](const std::string& text) { mailbox->post([writeLog, text] { writeLog(text); }); }};
     // The folder's .asp pages run on threads of their own; what they call on the host and the
     // plug-in runs on the loop, which never waits on a page.
-    auto pages = std::make_shared<AspPages>(host_, writeLog, [mailbox](std::function<void()> task) {
-        mailbox->post(std::move(task));
-    });
+    auto pages = std::make_shared<AspPages>(host_, writeLog,
+                                            [mailbox](std::function<void()> task) { mailbox->post(std::move(task)); });
     auto runPage = [pages](PageRequest request, std::function<void(PageAnswer)> done) {
         pages->Start(std::move(request), std::move(done));
     };

@@ -142,9 +142,10 @@ protected:
 };
 
 TEST_F(AspPagesTest, WhatAPageCallsOnTheHostRunsOnTheLoop) {
-    app_.write("HTML/where.asp", "<%= hs.OnLoop() %>|<%= hs.Other().OnLoop() %>|<% Response.Write hs.OnLoop %>|"
-                                 "<%= hs.Ask(hs.Other()) %>|<%\r\nFor Each x In hs\r\nIf IsObject(x) Then\r\n"
-                                 "Response.Write x.OnLoop()\r\nElse\r\nResponse.Write x\r\nEnd If\r\nNext\r\n%>");
+    app_.write("HTML/where.asp",
+               "<%= hs.OnLoop() %>|<%= hs.Other().OnLoop() %>|<% Response.Write hs.OnLoop %>|"
+               "<%= hs.Ask(hs.Other()) %>|<%\r\nFor Each x In hs\r\nIf IsObject(x) Then\r\n"
+               "Response.Write x.OnLoop()\r\nElse\r\nResponse.Write x\r\nEnd If\r\nNext\r\n%>");
     AspPages pages(std::make_shared<ThreadProbe>(loop_.id()), logger(), loop_.poster(), 5000);
     Answered answered;
     pages.Start(request("where.asp"), answered.done());

@@ -173,8 +173,7 @@ TEST(HtmlServerPages, AQueryIsReadAsThePluginsPagesReadIt) {
     AspPages pages(hs, {});
     HtmlServer server({app.path() / "HTML", "127.0.0.1", 0, {}},
                       [&](PageRequest request, std::function<void(PageAnswer)> done) { done(pages.Run(request)); });
-    const std::string answer =
-        exchange(server.port(), "GET /q.asp?d=%4A%4a&b=x+y&e=a=b&c&b=2&z=%zz HTTP/1.0\r\n\r\n");
+    const std::string answer = exchange(server.port(), "GET /q.asp?d=%4A%4a&b=x+y&e=a=b&c&b=2&z=%zz HTTP/1.0\r\n\r\n");
     EXPECT_TRUE(answer.ends_with("\r\n\r\nJ?|x y|a=b|| |")) << answer;
 }
 
@@ -193,9 +192,9 @@ TEST(HtmlServerPages, APageIsRunOrRefusedWhateverItsAddressLooksLike) {
     HtmlServer running({app.path() / "HTML", "127.0.0.1", 0, {}},
                        [&](PageRequest request, std::function<void(PageAnswer)> done) { done(pages.Run(request)); });
     HtmlServer refusing({app.path() / "HTML", "127.0.0.1", 0, {}});
-    const char* targets[] = {"/secret.asp",     "/secret.asp/",   "/secret.asp//",      "/SECRET.ASP/",
-                             "/secret.asp%2f",  "/secret.asp%2F", "//secret.asp",       "/secret.asp/?x=1",
-                             "/sub/inner.asp/", "/SUB//INNER.ASP%2f", "/view.txt",      "/View.TXT/"};
+    const char* targets[] = {"/secret.asp",     "/secret.asp/",       "/secret.asp//", "/SECRET.ASP/",
+                             "/secret.asp%2f",  "/secret.asp%2F",     "//secret.asp",  "/secret.asp/?x=1",
+                             "/sub/inner.asp/", "/SUB//INNER.ASP%2f", "/view.txt",     "/View.TXT/"};
     for (const char* target : targets) {
         const std::string ran = exchange(running.port(), "GET " + std::string(target) + " HTTP/1.0\r\n\r\n");
         EXPECT_EQ(ran.substr(0, 17), "HTTP/1.0 200 OK\r\n") << target << "\n" << ran;

@@ -138,9 +138,11 @@ TEST(PageEngine, OneLineBlocksRunAndAPageIsBounded) {
 // taken whole: the page runs with the file it names.
 TEST(PageEngine, AnIncludeWithBlanksInItsCommentIsTakenWhole) {
     EngineBed bed;
-    bed.app.write("HTML/inc/helpers.asp", "<%\r\nFunction Greet(who)\r\nGreet = \"hello \" & who\r\nEnd Function\r\n%>\r\n");
-    bed.app.write("HTML/blanks.asp",
-                  "<!-- #INCLUDE file=\"inc/helpers.asp\" -->\r\n<html><head></head><body><%= Greet(\"you\") %></body></html>");
+    bed.app.write("HTML/inc/helpers.asp",
+                  "<%\r\nFunction Greet(who)\r\nGreet = \"hello \" & who\r\nEnd Function\r\n%>\r\n");
+    bed.app.write(
+        "HTML/blanks.asp",
+        "<!-- #INCLUDE file=\"inc/helpers.asp\" -->\r\n<html><head></head><body><%= Greet(\"you\") %></body></html>");
     const std::string html = bed.Slide("blanks.asp", "25");
     EXPECT_NE(html.find("<body>hello you</body>"), std::string::npos) << html << ::testing::PrintToString(bed.Log());
 }

@@ -111,7 +111,8 @@ TEST_F(HostLoop, TheJukeboxClientsWaitForAMissingJukeboxKeepsTheHostServing) {
 // the plug-in's status page answers and a volume command reaches the kitchen as they would on an
 // idle host, and SIGTERM ends the host at once.
 TEST_F(HostLoop, EndlessPagesHoldNeitherThePluginNorTheEnd) {
-    folder_.write("HTML/endless.asp", "<% hs.WriteLog \"page\", \"looping \" & Request.QueryString(\"n\") : Do : Loop %>");
+    folder_.write("HTML/endless.asp",
+                  "<% hs.WriteLog \"page\", \"looping \" & Request.QueryString(\"n\") : Do : Loop %>");
     ChildProcess host(ZEPHRA_HOST_PROGRAM, folder_.args());
     ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
     std::vector<std::unique_ptr<boost::asio::ip::tcp::socket>> pages;

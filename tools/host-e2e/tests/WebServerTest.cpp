@@ -198,16 +198,18 @@ long peakMemoryKb(pid_t pid) {
 // plug-in's pages take them, a loop on one line runs in the page, and a page that writes more than
 // a page holds fails alone, its memory bounded.
 TEST_F(WebServerEndToEnd, HostPagesUseTheLanguageAsPagesDo) {
-    folder_.write("HTML/away.asp",
-                  "<% hs.WriteLog \"page\", \"before\" : Response.Redirect \"/other.htm\" : "
-                  "hs.WriteLog \"page\", \"after on the line\" %>\r\n<%\r\nhs.WriteLog \"page\", \"after the line\"\r\n%>");
+    folder_.write(
+        "HTML/away.asp",
+        "<% hs.WriteLog \"page\", \"before\" : Response.Redirect \"/other.htm\" : "
+        "hs.WriteLog \"page\", \"after on the line\" %>\r\n<%\r\nhs.WriteLog \"page\", \"after the line\"\r\n%>");
     folder_.write("HTML/query.asp",
                   "<%= Request.QueryString %>|<%= Request.QueryString.Count %>|"
                   "<% Dim k : For Each k In Request.QueryString : Response.Write k & \";\" : Next %>");
     folder_.write("HTML/oneline.asp", "<p><% Dim i : For i = 1 To 3 : Response.Write \"x\" : Next %></p>");
     folder_.write("HTML/huge.asp",
                   "<% Dim s, n : s = String(1048576, \"x\") : For n = 1 To 100 : Response.Write s : Next %>");
-    folder_.write("HTML/inc/helpers.asp", "<%\r\nFunction Greet(who)\r\nGreet = \"hello \" & who\r\nEnd Function\r\n%>\r\n");
+    folder_.write("HTML/inc/helpers.asp",
+                  "<%\r\nFunction Greet(who)\r\nGreet = \"hello \" & who\r\nEnd Function\r\n%>\r\n");
     folder_.write("Scripts/tools.txt", "Function Twice(x)\r\nTwice = 2 * x\r\nEnd Function\r\n");
     folder_.write("HTML/included.asp",
                   "<!--#include file=\"inc/helpers.asp\"-->\r\n<!-- #INCLUDE virtual=\"../Scripts/tools.txt\" -->\r\n"
