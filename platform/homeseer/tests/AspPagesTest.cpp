@@ -136,9 +136,10 @@ protected:
     }
 
     TempAppFolder app_;
-    TestLoop loop_;
     std::mutex mutex_;
     std::vector<std::string> log_;
+    // Last, so that its thread has ended before what its tasks write to goes.
+    TestLoop loop_;
 };
 
 TEST_F(AspPagesTest, WhatAPageCallsOnTheHostRunsOnTheLoop) {
