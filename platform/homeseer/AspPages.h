@@ -4,8 +4,9 @@
 // host object `hs`, the page's `Request` and its `Response`, and the native page buffers
 // (script/PageBuffer.h) with `fsg`, so that a page may call the host and the plug-ins (the
 // plug-in's slideshow page is such a page). Its include directives are taken as the plug-in's page
-// engine takes them (script/PageIncludes.h), from the web folder and the "Scripts" folder beside it. A page that fails (a script error, more text than a page buffer
-// holds, or its time is up) is logged with the error and answered 500.
+// engine takes them (script/PageIncludes.h), from the web folder and the "Scripts" folder beside
+// it. A page that fails (a script error, more text than a page buffer holds, or its time is up) is
+// logged with the error and answered 500.
 //
 // The host program runs pages on threads of their own (Start), a few at once, so that the loop
 // never waits on a page: what a page calls on the host runs on the loop's thread
@@ -23,9 +24,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -128,6 +129,18 @@ protected:
         std::lock_guard lock(mutex_);
         return log_;
     }
+    // The log once it holds `count` lines starting with `start` (lines reach it through the loop),
+    // or as it is after kPromptly.
+    std::vector<std::string> logOnce(std::size_t count, const std::string& start) {
+        const auto until = Clock::now() + kPromptly;
+        for (;;) {
+            std::vector<std::string> lines = log();
+            const auto found = std::count_if(lines.begin(), lines.end(),
+                                             [&](const std::string& line) { return line.starts_with(start); });
+            if (static_cast<std::size_t>(found) >= count || Clock::now() > until) return lines;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
     std::function<void(const std::string&)> logger() {
         return [this](const std::string& line) {
             std::lock_guard lock(mutex_);
@@ -136,9 +149,10 @@ protected:
     }
 
     TempAppFolder app_;
-    TestLoop loop_;
     std::mutex mutex_;
     std::vector<std::string> log_;
+    // Last, so that its thread has ended before what its tasks write to goes.
+    TestLoop loop_;
 };
 
 TEST_F(AspPagesTest, WhatAPageCallsOnTheHostRunsOnTheLoop) {
@@ -185,7 +199,7 @@ TEST_F(AspPagesTest, APagesTimeCountsFromItsRequestAndEndsItWhereverItIs) {
     later.Start(request("quick.asp"), quick.done());
     ASSERT_EQ(quick.future.wait_for(kPromptly), std::future_status::ready);
     EXPECT_EQ(quick.future.get().body, "<p>quick</p>");
-    const auto lines = log();
+    const auto lines = logOnce(1, "Page /endless.asp failed: ");
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(lines[0].starts_with("Page /endless.asp failed: Error -2147467260: The operation was canceled (line "))
         << ::testing::PrintToString(lines);
@@ -216,7 +230,7 @@ TEST_F(AspPagesTest, AFewRunAtOnceTheRestWaitInABoundedQueueOrAreTurnedAway) {
     }
     EXPECT_GE(failed, static_cast<int>(AspPages::kRunningPages));
     EXPECT_EQ(failed + unrun, static_cast<int>(AspPages::kRunningPages + AspPages::kWaitingPages));
-    const auto lines = log();
+    const auto lines = logOnce(static_cast<std::size_t>(unrun + 1), "Page /endless.asp was not run: ");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Page /endless.asp was not run: too many pages at once"),
               unrun + 1)
         << ::testing::PrintToString(lines);
