@@ -576,8 +576,18 @@ TEST_F(PlaylistEditor, OnAFullOrReadOnlyDisk)
     songs.insert(songs.begin() + 1, QplEntry{"file:///music/new song.mp3", "", "new song.mp3"});
     EXPECT_EQ(Read("Songs.qpl"), Qpl(songs));
     EXPECT_EQ(g_bFileToSave, 0);
+
+    // Closing the editor after a change it cannot write says so in the main window.
+    PtTreeGoto(Tree(), Folder("Songs")->son);
+    OnPlaylistEditCopy(nullptr, nullptr, nullptr);
+    OnPlaylistEditPaste(nullptr, nullptr, nullptr);
+    ASSERT_EQ(::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k"), 0) << strerror(errno);
     PtDestroyWidget(t::Find("playlistEditorDlg"));
     t::RunUntilIdle();
+    EXPECT_EQ(ErrorText(), "Playlist file " + dir + "Songs.qpl could not be saved: Read-only file system. "
+                           "The file is kept as it was");
+    CloseError();
+    EXPECT_EQ(Read("Songs.qpl"), Qpl(songs));
     ::umount2(dir.c_str(), MNT_DETACH);
     if (::testing::Test::HasFailure()) std::_Exit(1);
 }
