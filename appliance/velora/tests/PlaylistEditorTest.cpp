@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -521,6 +522,9 @@ TEST_F(PlaylistEditor, ASaveThatFailsIsSaidAndKeepsTheOldFile)
 {
     std::vector<std::string> wrapper = {"unshare", "--mount", "--propagation", "private"};
     if (getuid() != 0) wrapper.insert(wrapper.begin() + 1, "--map-root-user");
+    std::string probe;
+    for (const std::string& word : wrapper) probe += word + " ";
+    if (std::system((probe + "true 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "no mount namespace of the test's own";
     const int status = RunCase("OnAFullOrReadOnlyDisk", "VELORA_OWN_MOUNTS=" + dir, wrapper);
     if (status == 77) GTEST_SKIP() << "no mount namespace of the test's own";
     EXPECT_EQ(status, 0);
