@@ -14,8 +14,7 @@ namespace files {
 namespace {
 
 // The file a link at `path` names, links followed, however many; `path` itself when it is no link.
-std::string FinalTarget(std::string path)
-{
+std::string FinalTarget(std::string path) {
     for (int hops = 0; hops < 40; ++hops) {
         std::vector<char> target(PATH_MAX + 1);
         const ssize_t length = ::readlink(path.c_str(), target.data(), target.size() - 1);
@@ -30,8 +29,7 @@ std::string FinalTarget(std::string path)
 
 // The new file's name: hidden, in the same folder, and ending in no extension a reader of that
 // folder takes as one of its files.
-std::string NewFileTemplate(const std::string& path)
-{
+std::string NewFileTemplate(const std::string& path) {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -39,8 +37,7 @@ std::string NewFileTemplate(const std::string& path)
     return folder + "." + name.substr(0, 200) + ".new-XXXXXX";
 }
 
-int WriteAll(int fd, std::string_view text)
-{
+int WriteAll(int fd, std::string_view text) {
     for (size_t done = 0; done < text.size();) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
@@ -53,8 +50,7 @@ int WriteAll(int fd, std::string_view text)
 
 }  // namespace
 
-int WriteWholeFile(const std::string& path, std::string_view text, WholeFileStep* step, LinkAtPath link)
-{
+int WriteWholeFile(const std::string& path, std::string_view text, WholeFileStep* step, LinkAtPath link) {
     if (step) *step = WholeFileStep::kCreate;
     const std::string target = link == LinkAtPath::kWriteThrough ? FinalTarget(path) : path;
     std::string temporary = NewFileTemplate(target);

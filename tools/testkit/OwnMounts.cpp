@@ -11,8 +11,7 @@
 
 namespace testkit {
 
-bool OwnMounts()
-{
+bool OwnMounts() {
     static const bool own = [] {
         const uid_t uid = ::getuid();
         const gid_t gid = ::getgid();
@@ -28,21 +27,18 @@ bool OwnMounts()
     return own;
 }
 
-SmallDisk::SmallDisk(std::string folder, const char* size) : folder_(std::move(folder))
-{
+SmallDisk::SmallDisk(std::string folder, const char* size) : folder_(std::move(folder)) {
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
     const std::string options = std::string("size=") + size;
     mounted_ = OwnMounts() && ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, options.c_str()) == 0;
 }
 
-SmallDisk::~SmallDisk()
-{
+SmallDisk::~SmallDisk() {
     if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
 }
 
-void SmallDisk::Fill() const
-{
+void SmallDisk::Fill() const {
     const std::string file = folder_ + "/fill.bin";
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return;
@@ -55,8 +51,7 @@ void SmallDisk::Fill() const
 
 void SmallDisk::Empty() const { ::unlink((folder_ + "/fill.bin").c_str()); }
 
-bool SmallDisk::MakeReadOnly(bool readOnly) const
-{
+bool SmallDisk::MakeReadOnly(bool readOnly) const {
     return ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | (readOnly ? MS_RDONLY : 0), nullptr) == 0;
 }
 

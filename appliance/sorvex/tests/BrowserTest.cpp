@@ -115,7 +115,8 @@ TEST_F(BrowserTest, OnlyWhatCanPlayIsShown) {
     ::close(sock);
     for (const char* name : {"pipe.mp3", "pipe.m3u", "pipe.phj", "pipe.txt", "socket.ogg", "zero.mp3"})
         EXPECT_TRUE(testing::holds(said, folder / ("music/" + std::string(name)) + ": not a regular file\n"))
-            << name << "\n" << said;
+            << name << "\n"
+            << said;
     ASSERT_TRUE(page);
     std::vector<std::string> labels;
     for (const ItemOptions& item : page->items) labels.push_back(*item.label);

@@ -193,7 +193,8 @@ TEST_F(PlaylistFilesTest, ASaveThatFailsKeepsTheOldListAndSaysWhy) {
     ASSERT_TRUE(small.MakeReadOnly(false));
     EXPECT_TRUE(jukebox.quitJukebox(std::nullopt));
     const std::string saved = folder.read("disk/default.m3u");
-    EXPECT_TRUE(saved.starts_with("#EXTM3U\r\n#EXTINF:-1,a new song number 1.mp3\r\n/music/a new song number 1.mp3\r\n"));
+    EXPECT_TRUE(
+        saved.starts_with("#EXTM3U\r\n#EXTINF:-1,a new song number 1.mp3\r\n/music/a new song number 1.mp3\r\n"));
     EXPECT_TRUE(saved.ends_with("/music/a new song number 60.mp3\r\n")) << saved;
 }
 

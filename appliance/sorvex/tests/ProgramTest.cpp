@@ -160,7 +160,8 @@ TEST_F(ProgramTest, QuitOnAFullDiskKeepsThePreferencesAndThePort) {
     if (!small.mounted()) GTEST_SKIP() << "no mount namespace of the test's own";
     const int port = FreePort();
     std::string text = "shuffle 0\nsave-on-exit 0\ndirectory " + (folder / "music") + "\n";
-    for (int i = 0; i < 84; ++i) text += "map-dir /net/share/" + std::to_string(i) + "=/music/here/" + std::to_string(i) + "\n";
+    for (int i = 0; i < 84; ++i)
+        text += "map-dir /net/share/" + std::to_string(i) + "=/music/here/" + std::to_string(i) + "\n";
     text += "port " + std::to_string(port) + "\n";
     text.insert(text.find("map-dir"), 4061 - text.size(), '#');
     text.insert(text.find("map-dir"), "\n");
@@ -199,8 +200,8 @@ TEST_F(ProgramTest, QuitOnAFullDiskAnswersThenSaysTheListWasNotSaved) {
     std::string list = "#EXTM3U\r\n";
     for (int i = 1; i <= 40; ++i) list += folder / ("music/song " + std::to_string(i) + ".mp3") + "\r\n";
     folder.write("disk/default.m3u", list);
-    prefs("save-on-exit 1\ndefault-list-mode 0\ndefault-list " + disk + "/default.m3u\nport " +
-          std::to_string(port) + "\n");
+    prefs("save-on-exit 1\ndefault-list-mode 0\ndefault-list " + disk + "/default.m3u\nport " + std::to_string(port) +
+          "\n");
     Jukebox jukebox(folder, SORVEX_UI_DIR, "fulllist");
     ASSERT_TRUE(jukebox.listensOn(port)) << jukebox.errors();
     small.Fill();
@@ -214,7 +215,8 @@ TEST_F(ProgramTest, QuitOnAFullDiskAnswersThenSaysTheListWasNotSaved) {
     }
     EXPECT_TRUE(testing::holds(shown, "\"Sorvex Alert\"")) << shown;
     EXPECT_FALSE(jukebox.ended());
-    EXPECT_TRUE(testing::holds(jukebox.errors(), "Sorvex Alert: Couldn't finish writing playlist\nNo space left on device\n"))
+    EXPECT_TRUE(
+        testing::holds(jukebox.errors(), "Sorvex Alert: Couldn't finish writing playlist\nNo space left on device\n"))
         << jukebox.errors();
     EXPECT_EQ(folder.read("disk/default.m3u"), list);
 }

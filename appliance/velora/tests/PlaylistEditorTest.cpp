@@ -556,8 +556,9 @@ TEST_F(PlaylistEditor, OnAFullOrReadOnlyDisk)
         while (fill.write(block.data(), block.size())) {}
     }
     t::RealClick(t::Find("playlistSaveButton"));
-    EXPECT_EQ(ErrorText(), "Playlist file " + dir + "Songs.qpl could not be saved: No space left on device. "
-                           "The file is kept as it was");
+    EXPECT_EQ(ErrorText(), "Playlist file " + dir +
+                               "Songs.qpl could not be saved: No space left on device. "
+                               "The file is kept as it was");
     CloseError();
     EXPECT_EQ(Read("Songs.qpl"), old);
     EXPECT_EQ(g_bFileToSave, 1);
@@ -568,8 +569,9 @@ TEST_F(PlaylistEditor, OnAFullOrReadOnlyDisk)
     fs::remove(dir + "fill.bin");
     ASSERT_EQ(::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k"), 0) << strerror(errno);
     t::RealClick(t::Find("playlistSaveButton"));
-    EXPECT_EQ(ErrorText(), "Playlist file " + dir + "Songs.qpl could not be saved: Read-only file system. "
-                           "The file is kept as it was");
+    EXPECT_EQ(ErrorText(), "Playlist file " + dir +
+                               "Songs.qpl could not be saved: Read-only file system. "
+                               "The file is kept as it was");
     CloseError();
     EXPECT_EQ(Read("Songs.qpl"), old);
 
@@ -588,8 +590,9 @@ TEST_F(PlaylistEditor, OnAFullOrReadOnlyDisk)
     ASSERT_EQ(::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k"), 0) << strerror(errno);
     PtDestroyWidget(t::Find("playlistEditorDlg"));
     t::RunUntilIdle();
-    EXPECT_EQ(ErrorText(), "Playlist file " + dir + "Songs.qpl could not be saved: Read-only file system. "
-                           "The file is kept as it was");
+    EXPECT_EQ(ErrorText(), "Playlist file " + dir +
+                               "Songs.qpl could not be saved: Read-only file system. "
+                               "The file is kept as it was");
     CloseError();
     EXPECT_EQ(Read("Songs.qpl"), Qpl(songs));
     ::umount2(dir.c_str(), MNT_DETACH);
@@ -638,8 +641,14 @@ TEST_F(PlaylistEditor, AnEntryItsFileWouldChangeIsRefusedWhenAdded)
     EXPECT_EQ(back[1].title, fits.substr(7));
 }
 
-QplEntry Track(int n) { return {"file:///music/track " + std::to_string(n) + ".mp3", "audio/mpeg", "track " + std::to_string(n)}; }
-QplEntry OtherTrack(int n) { return {"file:///music/other " + std::to_string(n) + ".mp3", "audio/mpeg", "other " + std::to_string(n)}; }
+QplEntry Track(int n)
+{
+    return {"file:///music/track " + std::to_string(n) + ".mp3", "audio/mpeg", "track " + std::to_string(n)};
+}
+QplEntry OtherTrack(int n)
+{
+    return {"file:///music/other " + std::to_string(n) + ".mp3", "audio/mpeg", "other " + std::to_string(n)};
+}
 
 std::vector<QplEntry> Tracks(std::initializer_list<int> numbers)
 {

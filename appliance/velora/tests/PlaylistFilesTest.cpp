@@ -151,7 +151,9 @@ TEST(PlaylistFiles, TheWriterTakesOnlyWhatTheReaderReadsBackTheSame)
 std::vector<QplEntry> Tracks(std::initializer_list<int> numbers)
 {
     std::vector<QplEntry> list;
-    for (int n : numbers) list.push_back({"file:///music/track " + std::to_string(n) + ".mp3", "audio/mpeg", "track " + std::to_string(n)});
+    for (int n : numbers)
+        list.push_back(
+            {"file:///music/track " + std::to_string(n) + ".mp3", "audio/mpeg", "track " + std::to_string(n)});
     return list;
 }
 

@@ -66,7 +66,8 @@ TEST_F(MediaLibraryTest, SettingsAreSavedAndReadBack)
 TEST_F(MediaLibraryTest, AFullDiskKeepsTheSettingsSavedBefore)
 {
     const testkit::SmallDisk disk(settings.parent_path().string());
-    if (!disk.mounted()) GTEST_SKIP() << "no mount namespace of the test's own";
+    if (!disk.mounted())
+        GTEST_SKIP() << "no mount namespace of the test's own";
     MvSetup setup{};
     MvGetMpDefaultSetting(&setup);
     setup.audio.volume = 42;

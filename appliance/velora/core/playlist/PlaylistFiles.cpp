@@ -196,7 +196,8 @@ std::vector<std::string> MergeKeys(const std::vector<QplEntry>& list)
     std::vector<std::string> keys;
     keys.reserve(list.size());
     for (const QplEntry& e : list) {
-        std::string key = std::to_string(e.url.size()) + ":" + e.url + std::to_string(e.mime.size()) + ":" + e.mime + e.title;
+        std::string key =
+            std::to_string(e.url.size()) + ":" + e.url + std::to_string(e.mime.size()) + ":" + e.mime + e.title;
         key += "#" + std::to_string(seen[key]++);
         keys.push_back(std::move(key));
     }
@@ -204,8 +205,7 @@ std::vector<std::string> MergeKeys(const std::vector<QplEntry>& list)
 }
 
 // Each entry's place in the list as read; kNone for an entry the list as read did not hold.
-std::vector<size_t> PlacesInRead(const std::unordered_map<std::string, size_t>& read,
-                                 const std::vector<QplEntry>& list)
+std::vector<size_t> PlacesInRead(const std::unordered_map<std::string, size_t>& read, const std::vector<QplEntry>& list)
 {
     std::vector<size_t> places;
     places.reserve(list.size());
