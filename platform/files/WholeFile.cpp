@@ -33,7 +33,8 @@ std::string NewFileTemplate(const std::string& path) {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return folder + "." + name + ".new-XXXXXX";
+    // Kept within the longest name a folder takes (255 bytes), however long the file's own name.
+    return folder + "." + name.substr(0, 200) + ".new-XXXXXX";
 }
 
 int WriteAll(int fd, std::string_view text) {

@@ -143,10 +143,15 @@ std::optional<PageItems> ScanDirectory(const std::string& path, const Jukebox& j
             std::perror(full.c_str());
             continue;
         }
-        if (S_ISDIR(info.st_mode)) directories.push_back(name);
-        // A named pipe, a socket or a device plays nothing and lists nothing: no tile for it.
-        else if (!S_ISREG(info.st_mode)) continue;
-        else if (HasExtension(name.c_str(), ".phj")) pages.push_back(name);
+        if (S_ISDIR(info.st_mode)) {
+            directories.push_back(name);
+        } else if (!S_ISREG(info.st_mode)) {
+            // A named pipe, a socket or a device plays nothing and lists nothing: no tile for it,
+            // and a line when it is named like what the browser shows.
+            if (HasExtension(name.c_str(), ".phj") || HasExtension(name.c_str(), ".m3u") ||
+                HasExtension(name.c_str(), ".txt") || jukebox.findBackend(name.c_str()))
+                std::fprintf(stderr, texts::kNotARegularFile, full.c_str());
+        } else if (HasExtension(name.c_str(), ".phj")) pages.push_back(name);
         else if (isPlaylist(full, jukebox)) playlists.push_back(name);
         else if (jukebox.findBackend(name.c_str())) tracks.push_back(name);
     }

@@ -50,7 +50,11 @@ public:
         jukebox_.showHeldAlerts();
     }
     std::string status() override { return jukebox_.statusText(); }
-    void quit() override { quitSaved_ = jukebox_.quitJukebox(prefsPath_); }
+    // An alert about a file "quit" could not write waits for the reply, as a save's does.
+    void quit() override {
+        jukebox_.holdAlerts(true);
+        quitSaved_ = jukebox_.quitJukebox(prefsPath_);
+    }
     void exitProgram() override {
         if (exit_) exit_(quitSaved_ ? 0 : 1);
     }

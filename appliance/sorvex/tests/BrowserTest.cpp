@@ -106,11 +106,17 @@ TEST_F(BrowserTest, OnlyWhatCanPlayIsShown) {
     ASSERT_LT(socketPath.size(), sizeof address.sun_path);
     std::strcpy(address.sun_path, socketPath.c_str());
     ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    std::filesystem::create_symlink("/dev/zero", folder / "music/zero.wav");
+    std::filesystem::create_symlink("/dev/zero", folder / "music/zero.mp3");
     std::filesystem::create_symlink(folder / "music/song.mp3", folder / "music/linked.mp3");
     std::filesystem::create_directory(folder / "music/Folder.mp3");
+    ::testing::internal::CaptureStderr();
     const std::optional<PageItems> page = ScanDirectory(folder / "music", jukebox);
+    const std::string said = ::testing::internal::GetCapturedStderr();
     ::close(sock);
+    for (const char* name : {"pipe.mp3", "pipe.m3u", "pipe.phj", "pipe.txt", "socket.ogg", "zero.mp3"})
+        EXPECT_TRUE(testing::holds(said, folder / ("music/" + std::string(name)) + ": not a regular file\n"))
+            << name << "\n"
+            << said;
     ASSERT_TRUE(page);
     std::vector<std::string> labels;
     for (const ItemOptions& item : page->items) labels.push_back(*item.label);

@@ -190,6 +190,37 @@ TEST_F(ProgramTest, QuitOnAFullDiskKeepsThePreferencesAndThePort) {
     EXPECT_TRUE(testing::holds(folder.read("disk/prefs"), "port " + std::to_string(port) + "\n"));
 }
 
+// With save-on-exit, a default list that a full disk cannot take: "quit" is answered first, then
+// the alert says why (the program waits on it), and the 40-entry list stays as it was.
+TEST_F(ProgramTest, QuitOnAFullDiskAnswersThenSaysTheListWasNotSaved) {
+    const std::string disk = folder / "disk";
+    const testkit::SmallDisk small(disk);
+    if (!small.mounted()) GTEST_SKIP() << "no mount namespace of the test's own";
+    const int port = FreePort();
+    std::string list = "#EXTM3U\r\n";
+    for (int i = 1; i <= 40; ++i) list += folder / ("music/song " + std::to_string(i) + ".mp3") + "\r\n";
+    folder.write("disk/default.m3u", list);
+    prefs("save-on-exit 1\ndefault-list-mode 0\ndefault-list " + disk + "/default.m3u\nport " + std::to_string(port) +
+          "\n");
+    Jukebox jukebox(folder, SORVEX_UI_DIR, "fulllist");
+    ASSERT_TRUE(jukebox.listensOn(port)) << jukebox.errors();
+    small.Fill();
+    Client client("127.0.0.1", port);
+    client.send("clear\nquit\n");
+    ASSERT_TRUE(client.awaitReceived("200 OK\n200 OK\n"));
+    std::string shown;
+    for (int i = 0; i < 2000 && !testing::holds(shown, "Sorvex Alert"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        shown = windows();
+    }
+    EXPECT_TRUE(testing::holds(shown, "\"Sorvex Alert\"")) << shown;
+    EXPECT_FALSE(jukebox.ended());
+    EXPECT_TRUE(
+        testing::holds(jukebox.errors(), "Sorvex Alert: Couldn't finish writing playlist\nNo space left on device\n"))
+        << jukebox.errors();
+    EXPECT_EQ(folder.read("disk/default.m3u"), list);
+}
+
 TEST_F(ProgramTest, APortInUseIsReportedOnTheConsoleAndInTheWindow) {
     // Another program holds the port.
     const int holder = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -245,6 +247,21 @@ TEST(SorvexWindow, BrowsePlayAndSettingsOnAVirtualDisplay) {
     EXPECT_TRUE(std::filesystem::is_empty(prefsPath));
     std::filesystem::remove(prefsPath);
     std::filesystem::rename(prefsPath + ".kept", prefsPath);
+    // A disk that takes no more than 100 bytes of a file (a file-size limit on this process).
+    rlimit oldLimit{};
+    ::getrlimit(RLIMIT_FSIZE, &oldLimit);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = oldLimit;
+    small.rlim_cur = 100;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    t::AnswerDialog(1);
+    t::RealClick(t::Find("SettingsOKButton"));
+    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_EQ(t::DialogsSeen().size(), alertsBefore + 2);
+    EXPECT_EQ(t::DialogsSeen().back().message, "Couldn't save the preferences to " + prefsPath + "\nFile too large");
+    EXPECT_TRUE(PtWidgetIsRealized(t::Find("SettingsDialog")));
+    EXPECT_EQ(ScratchFolder::readFile(prefsPath), prefsBefore);
     t::Click(t::Find("SettingsCancelButton"));
     EXPECT_EQ(ScratchFolder::readFile(prefsPath), prefsBefore);
 

@@ -1,5 +1,6 @@
 // The audio CD pane against the stand-in CD plug-in: keypad pages, picking a track, the
 // selection keys, and what happens at the end of a track and at the end of the disc.
+#include <cstdio>
 #include <fstream>
 
 #include "panes/CdPane.h"
@@ -138,8 +139,11 @@ TEST_F(CdPane, NextAndPreviousKeysMoveTheDiscToTheirTrack)
     EXPECT_EQ(journal.rfind("SEEK_RELATIVE\nSTART\n", 0), 0u) << journal;
     EXPECT_EQ(journal.find("OPEN_URLS"), std::string::npos) << journal;
     // It plays on from the new track's start.
-    ASSERT_TRUE(RunUntil([] { return t::Text(t::Find("cd_timeLabel")) == "  0:05:00 /  0:00:02"; }))
-        << t::Text(t::Find("cd_timeLabel"));
+    ASSERT_TRUE(RunUntil([] {
+        int h = 0, m = 0, sec = 0;
+        return std::sscanf(t::Text(t::Find("cd_timeLabel")).c_str(), "  0:05:00 / %d:%d:%d", &h, &m, &sec) == 3 &&
+               h * 3600 + m * 60 + sec >= 2;
+    })) << t::Text(t::Find("cd_timeLabel"));
     EXPECT_EQ(t::Text(t::Find("cd_statusLabel")), "Playing");
     t::RealClick(t::Find("nextButton"));
     ASSERT_TRUE(RunUntil(lengthShown("  0:06:40 /"))) << t::Text(t::Find("cd_timeLabel"));

@@ -3,6 +3,7 @@
 // home-entertainment mode, and closing the video window on the last track.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include "playlist/Controller.h"
 #include "panes/DvdPane.h"
@@ -52,8 +53,12 @@ TEST_F(DvdPane, TheTimeMovesWhileTheDiscPlays)
         << t::Text(t::Find("dvd_stateLabel"));
     dvdTimeType = 1;
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(RunUntilFromOutside([] { return t::Text(t::Find("dvd_timeLabel")) == "Elapsed: 0:00:02"; }))
-        << t::Text(t::Find("dvd_timeLabel"));
+    // Reports that waited for a busy loop come together: the time shown may pass 2 s at once.
+    ASSERT_TRUE(RunUntilFromOutside([] {
+        int h = 0, m = 0, sec = 0;
+        return std::sscanf(t::Text(t::Find("dvd_timeLabel")).c_str(), "Elapsed: %d:%d:%d", &h, &m, &sec) == 3 &&
+               h * 3600 + m * 60 + sec >= 2;
+    })) << t::Text(t::Find("dvd_timeLabel"));
     // Not faster than the wall clock.
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     dvdTimeType = 0;

@@ -249,6 +249,9 @@ TEST_F(MixerAndRemote, KeypadEnterGoesToTheTrackByNumberAndAudioKeysCycleOnlyRea
     OnRemoteControlMessage(&enter);
     EXPECT_EQ(ControllerGetActiveTrack(), 2);
     EXPECT_EQ(Journal("tarrow.so"), "SEEK_RELATIVE\n");
+    // The disc reports the track it went to; the pane sets its status period for that track.
+    t::RunUntilIdle();
+    EXPECT_EQ(Journal("tarrow.so"), "SET_PARAMETER\n");
     // Audio and subtitle keys belong to the DVD plug-in only.
     t::AdvanceClock(1000);
     WendrelMsg audio = Message(CMD_PLUGIN_SELECT_AUDIO);

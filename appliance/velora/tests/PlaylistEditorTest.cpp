@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -521,6 +522,9 @@ TEST_F(PlaylistEditor, ASaveThatFailsIsSaidAndKeepsTheOldFile)
 {
     std::vector<std::string> wrapper = {"unshare", "--mount", "--propagation", "private"};
     if (getuid() != 0) wrapper.insert(wrapper.begin() + 1, "--map-root-user");
+    std::string probe;
+    for (const std::string& word : wrapper) probe += word + " ";
+    if (std::system((probe + "true 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "no mount namespace of the test's own";
     const int status = RunCase("OnAFullOrReadOnlyDisk", "VELORA_OWN_MOUNTS=" + dir, wrapper);
     if (status == 77) GTEST_SKIP() << "no mount namespace of the test's own";
     EXPECT_EQ(status, 0);
@@ -578,8 +582,19 @@ TEST_F(PlaylistEditor, OnAFullOrReadOnlyDisk)
     songs.insert(songs.begin() + 1, QplEntry{"file:///music/new song.mp3", "", "new song.mp3"});
     EXPECT_EQ(Read("Songs.qpl"), Qpl(songs));
     EXPECT_EQ(g_bFileToSave, 0);
+
+    // Closing the editor after a change it cannot write says so in the main window.
+    PtTreeGoto(Tree(), Folder("Songs")->son);
+    OnPlaylistEditCopy(nullptr, nullptr, nullptr);
+    OnPlaylistEditPaste(nullptr, nullptr, nullptr);
+    ASSERT_EQ(::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k"), 0) << strerror(errno);
     PtDestroyWidget(t::Find("playlistEditorDlg"));
     t::RunUntilIdle();
+    EXPECT_EQ(ErrorText(), "Playlist file " + dir +
+                               "Songs.qpl could not be saved: Read-only file system. "
+                               "The file is kept as it was");
+    CloseError();
+    EXPECT_EQ(Read("Songs.qpl"), Qpl(songs));
     ::umount2(dir.c_str(), MNT_DETACH);
     if (::testing::Test::HasFailure()) std::_Exit(1);
 }

@@ -113,6 +113,14 @@ TEST_F(WholeFile, AReadOnlyFolderKeepsTheOldFile) {
     EXPECT_EQ(Names(folder), (std::set<std::string>{"list.qpl"}));
 }
 
+// A file whose name is as long as a name may be is written whole too.
+TEST_F(WholeFile, TheLongestNameIsWritten) {
+    const fs::path file = folder / (std::string(251, 'n') + ".qpl");
+    ASSERT_EQ(WriteWholeFile(file, "long\n"), 0);
+    EXPECT_EQ(ReadFile(file), "long\n");
+    EXPECT_EQ(Names(folder).size(), 1u);
+}
+
 // A folder that does not exist: nothing is made, and the reason says so.
 TEST_F(WholeFile, AMissingFolderIsSaid) {
     EXPECT_EQ(WriteWholeFile(folder / "none" / "list.qpl", "x"), ENOENT);

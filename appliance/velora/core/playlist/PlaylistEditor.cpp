@@ -608,7 +608,7 @@ void SaveFolder(PtWidget_t* tree, PtTreeItem_t* folder, std::vector<std::string>
 
 }  // namespace
 
-std::vector<std::string> SavePlaylistsToFile(PtWidget_t* tree)
+std::vector<std::string> SavePlaylistsToFile(PtWidget_t* tree, bool takeIn)
 {
     std::vector<std::string> said;
     const std::string& dir = GetPlaylistDirName();
@@ -618,7 +618,7 @@ std::vector<std::string> SavePlaylistsToFile(PtWidget_t* tree)
         PtTreeItem_t* next = folder->brother;
         if (g_keptAsIs.count(folder)) said.push_back(Line(kNotReadWhole, PathOf(folder->string)));
         // A folder never opened keeps its file as it is; one never saved and unchanged has none.
-        const bool known = g_changed.count(folder) || g_fileOf.count(folder);
+        const bool known = g_changed.count(folder) || (takeIn && g_fileOf.count(folder));
         if (!g_notLoaded.count(folder) && !g_keptAsIs.count(folder) && known) SaveFolder(tree, folder, said);
         folder = next;
     }
@@ -675,8 +675,10 @@ int OnPlaylistWndRealized(PtWidget_t* widget, void*, PtCallbackInfo_t*)
 int OnPlaylistWndDestroyed(PtWidget_t* widget, void*, PtCallbackInfo_t*)
 {
     PtWidget_t* tree = widget && PtWidgetIsClass(widget, PtTree) ? widget : Tree();
+    std::vector<std::string> said;
     if (tree) {
-        if (g_bFileToSave) Tell(SavePlaylistsToFile(tree));
+        // Closing writes the changed lists; the window that would show others' changes goes.
+        if (g_bFileToSave) said = SavePlaylistsToFile(tree, false);
         for (PtTreeItem_t* f = PtTreeRootItem(tree); f; f = f->brother) FreeMime(f);
     }
     ReleaseClipboard();
@@ -687,6 +689,8 @@ int OnPlaylistWndDestroyed(PtWidget_t* widget, void*, PtCallbackInfo_t*)
     g_fileOf.clear();
     g_bPlaylistRealized = 0;
     g_editor = nullptr;
+    // Said once the editor is gone, in the main window's error box.
+    Tell(said);
     return Pt_CONTINUE;
 }
 

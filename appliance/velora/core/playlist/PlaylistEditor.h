@@ -20,8 +20,9 @@ int ReadPlaylistFiles(PtWidget_t* tree);
 int LoadPlaylistFile(PtWidget_t* tree, photon::PtTreeItem_t* folder, const char* name);
 // Writes every playlist this editor changed since it was read or saved, each file whole or not at
 // all; a file another window saved meanwhile is merged, not overwritten. Answers the lines that
-// tell the user what was not saved and why, or what changed under the window.
-std::vector<std::string> SavePlaylistsToFile(PtWidget_t* tree);
+// tell the user what was not saved and why, or what changed under the window. `takeIn`: lists
+// this editor did not change show what other windows saved in them since.
+std::vector<std::string> SavePlaylistsToFile(PtWidget_t* tree, bool takeIn = true);
 void DeleteItem(PtWidget_t* tree, photon::PtTreeItem_t* item);
 
 int OnPlaylistWndRealized(PtWidget_t*, void*, PtCallbackInfo_t*);
