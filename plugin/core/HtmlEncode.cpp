@@ -1,4 +1,4 @@
-#include "web/HtmlEncode.h"
+#include "core/HtmlEncode.h"
 
 namespace zephra {
 

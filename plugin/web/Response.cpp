@@ -12,7 +12,7 @@
 #include "vb/Err.h"
 #include "vb/Format.h"
 #include "vb/Strings.h"
-#include "web/HtmlEncode.h"
+#include "core/HtmlEncode.h"
 #include "web/Request.h"
 #include "web/ServerTexts.h"
 #include "web/TCPServer.h"

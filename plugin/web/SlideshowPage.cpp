@@ -20,7 +20,7 @@
 #include "vb/Math.h"
 #include "vb/Strings.h"
 #include "web/HTMLIncludes.h"
-#include "web/HtmlEncode.h"
+#include "core/HtmlEncode.h"
 #include "web/ImageInfo.h"
 #include "web/PageFrameDetail.h"
 #include "web/Response.h"

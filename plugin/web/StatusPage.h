@@ -17,7 +17,7 @@
 #include "forms/Controls.h"
 #include "vb/Date.h"
 #include "vb/Variant.h"
-#include "web/HtmlEncode.h"
+#include "core/HtmlEncode.h"
 
 namespace zephra {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "web/HtmlEncode.h"
+#include "core/HtmlEncode.h"
 
 namespace zephra::testing {
 namespace {
