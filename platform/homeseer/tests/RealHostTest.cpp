@@ -56,9 +56,13 @@ TEST_F(RealHostTest, LogLinesAreUtf8WithControlCharactersEscaped) {
     TempAppFolder app;
     std::ostringstream console;
     RealHost hs(console, [&] { return at(8, 0, 0); });
-    hs.Writelog("dkvZephra", "5551234 : Ren\xE9" "e \x80 \x1b[2J\x7f\x9d" "0;x\x07|\t|");
+    hs.Writelog("dkvZephra",
+                "5551234 : Ren\xE9"
+                "e \x80 \x1b[2J\x7f\x9d"
+                "0;x\x07|\t|");
     const std::string expected =
-        "2026-12-08 08:00:00 | dkvZephra | 5551234 : Ren\xC3\xA9" "e \xE2\x82\xAC \\x1b[2J\\x7f\\x9d0;x\\x07|\t|\n";
+        "2026-12-08 08:00:00 | dkvZephra | 5551234 : Ren\xC3\xA9"
+        "e \xE2\x82\xAC \\x1b[2J\\x7f\\x9d0;x\\x07|\t|\n";
     EXPECT_EQ(console.str(), expected);
     EXPECT_EQ(app.read("Data/zephra-host.log"), expected);
 }
