@@ -118,7 +118,8 @@ void ProcessModemInput(PluginState& state) {
     if (s.SoundCIDResponse) run([&] { InternalSpeak(state, selector, kPhoneFrom + name); });
     if (s.BrowserCIDResponse)
         run([&] {
-            InternalText(state, selector, name + kCrLf + number + kCrLf + vb::formatDate(vb::Now(), kCallTimeFormat));
+            InternalText(state, selector, name + kCrLf + number + kCrLf + vb::formatDate(vb::Now(), kCallTimeFormat),
+                         TextFrom::Outside);
         });
     if (s.LogCID) run([&] { state.Host().Writelog(kSource, number + kLookupSeparator + name); });
     m.CallerName.clear();

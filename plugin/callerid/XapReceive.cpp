@@ -12,6 +12,7 @@
 #include "core/DeviceClass.h"
 #include "core/LogWriter.h"
 #include "core/PluginState.h"
+#include "core/RefusalLog.h"
 #include "core/StatusText.h"
 #include "core/Zephra.h"
 #include "forms/LogRate.h"
@@ -47,6 +48,23 @@ std::string Item(const vb::ObjectRef& message, const std::string& block, const s
 struct MessageErrorLog {
     forms::LogRate rate;
 };
+
+// Script runs dropped for a full queue, told at a bounded rate: messages of interest may come
+// as fast as the network carries them.
+struct ScriptQueueRefusalPart {
+    std::unique_ptr<RefusalLog> log;
+};
+
+RefusalLog& ScriptQueueRefusals(PluginState& state) {
+    std::unique_ptr<RefusalLog>& log = state.Part<ScriptQueueRefusalPart>().log;
+    if (!log)
+        log = std::make_unique<RefusalLog>(
+            [&state](const std::string& line) {
+                if (!vb::Try([&] { WriteLog(state.Host(), kSource, line); })) vb::Err().Clear();
+            },
+            RefusalLog::OwnWordsWhenAlone);
+    return *log;
+}
 
 // Runs one step of a message's handling; a failure is logged ("OnXapMessage" and the error), or
 // counted beyond the rate.
@@ -196,7 +214,7 @@ void OnXapMessage(PluginState& state, const vb::ObjectRef& message) {
 
 void QueueScriptRun(PluginState& state, const std::string& text) {
     if (state.scripts.ScriptQueue.size() >= kScriptRunQueueLimit) {
-        WriteLog(state.Host(), kSource, kScriptQueueFull + text);
+        ScriptQueueRefusals(state).Note(kScriptQueueFull + text);
         return;
     }
     state.services.QueueScriptText(state, text);

@@ -169,9 +169,10 @@ std::string InternalWav(PluginState& state, const std::string& selector, const s
     return FanOut(state, selector, "", [&](Zephra& z, const std::string& token) { z.Wav(file, token); });
 }
 
-std::string InternalText(PluginState& state, const std::string& selector, const std::string& text) {
+std::string InternalText(PluginState& state, const std::string& selector, const std::string& text, TextFrom from) {
     return FanOut(state, selector, "", [&](Zephra& z, const std::string& token) {
-        z.PushTextMessage(text, token);
+        if (from == TextFrom::Outside) z.PushOutsideText(text, token);
+        else z.PushTextMessage(text, token);
         Wake(z);
     });
 }
@@ -244,8 +245,8 @@ std::string InternalSendHspCID(PluginState& state, const std::string& selector) 
         });
     if (s.BrowserCIDResponse)
         step([&] {
-            InternalText(state, sel,
-                         vb::Replace(text, ":", kCrLf) + kCrLf + vb::formatDate(vb::Now(), kCallTimeFormat));
+            InternalText(state, sel, vb::Replace(text, ":", kCrLf) + kCrLf + vb::formatDate(vb::Now(), kCallTimeFormat),
+                         TextFrom::Outside);
         });
     if (s.LogCID) step([&] { state.Host().Writelog(kSource, text); });
     return {};

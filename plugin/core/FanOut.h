@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "core/HtmlEncode.h"
+
 namespace zephra {
 
 class PluginState;
@@ -18,8 +20,9 @@ std::string InternalSpeak(PluginState& state, const std::string& selector, const
 // Has every available appliance play the WAV file. Failures reach the caller.
 std::string InternalWav(PluginState& state, const std::string& selector, const std::string& file);
 // Shows the text as a text page on every available appliance and wakes it unless it is
-// "always awake". Failures reach the caller.
-std::string InternalText(PluginState& state, const std::string& selector, const std::string& text);
+// "always awake"; a text from outside is escaped in the page. Failures reach the caller.
+std::string InternalText(PluginState& state, const std::string& selector, const std::string& text,
+                         TextFrom from = TextFrom::Script);
 // Queues the caller-ID datagram on every available appliance and wakes it unless it is
 // "always awake". Failures are logged ("InternalSendCID " & selector).
 std::string InternalSendCID(PluginState& state, const std::string& selector, const std::string& line1,

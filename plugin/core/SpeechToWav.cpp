@@ -125,6 +125,12 @@ bool SpeakToFile(PluginState& state, const std::string& text, const std::string&
 bool MakeSpeechFile(const std::string& text, const std::string& voiceName, const std::string& path,
                     std::vector<SpeechLogLine>& lines) {
     const std::string tag = "SpeakToFile";
+    const std::string spoken = text.substr(0, kSpeechTextLimit);
+    if (spoken.size() < text.size())
+        lines.push_back({kSource,
+                         tag + ": a text of " + std::to_string(text.size()) + " characters is cut to its first " +
+                             std::to_string(kSpeechTextLimit),
+                         ""});
     std::unique_ptr<windows::SpVoice> voice;
     std::shared_ptr<windows::SpFileStream> stream;
     windows::FileSystemObject fso;
@@ -143,7 +149,7 @@ bool MakeSpeechFile(const std::string& text, const std::string& voiceName, const
     bool written = Noted(lines, tag, withBoth([&] { stream->Format().Type(windows::SAFT22kHz16BitMono); }));
     written = Noted(lines, tag, withBoth([&] { stream->Open(path, windows::SSFMCreateForWrite, false); })) && written;
     written = Noted(lines, tag, withBoth([&] { voice->AudioOutputStream(stream); })) && written;
-    written = Noted(lines, tag, withBoth([&] { voice->Speak(text, 0); })) && written;
+    written = Noted(lines, tag, withBoth([&] { voice->Speak(spoken, 0); })) && written;
     written = Noted(lines, tag, withBoth([&] { stream->Close(); })) && written;
     if (written) return true;
     // What was left of it would be played as a broken or silent file.

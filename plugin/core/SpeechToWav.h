@@ -6,6 +6,7 @@
 // not written whole (a full disk) is told by the result and its file removed, so that no
 // appliance is sent a broken file.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ struct SpeechLogLine {
     std::string text;
     std::string once;  // when given, the line is written only the first time for this key
 };
+// The most of a text that is spoken (about two minutes of speech, a file of some 5 MB): a
+// longer text, from a script or the network, is cut there with a log line, so that one text
+// cannot make a file the appliance would refuse while the plug-in waits for it.
+constexpr std::size_t kSpeechTextLimit = 2000;
+
 // SpeakToFile without the plug-in state: usable on any thread; what SpeakToFile would log is
 // added to `lines` instead.
 bool MakeSpeechFile(const std::string& text, const std::string& voiceName, const std::string& path,

@@ -21,6 +21,7 @@
 
 #include "automation/Class.h"
 #include "core/CWaitNDispatch.h"
+#include "core/HtmlEncode.h"
 #include "core/RefusalLog.h"
 #include "core/TimerPool.h"
 #include "forms/HiddenBrowser.h"
@@ -170,6 +171,9 @@ public:
     const std::string& PushText() const noexcept { return PushText_; }  // the last text pushed
     void LetPushText(const std::string& text);
     std::string PushTextMessage(const std::string& text, const std::string& tag);
+    // The same for a text from outside (the network, the phone line, a phone book): escaped in
+    // the page, shown as it is on the Display device.
+    std::string PushOutsideText(const std::string& text, const std::string& tag);
     // Shows the host phone's last caller.
     void CID();
 
@@ -333,7 +337,8 @@ private:
     std::string SendPushIISPage(const std::string& address, const std::string& tag);
     std::string SendPushPage(const std::string& page, const std::string& tag);
     std::string PushFullScreenPage(const std::string& page, const std::string& tag);
-    std::string PushTextCommand(const std::string& text, const std::string& tag, int16_t delay);
+    std::string PushTextCommand(const std::string& text, const std::string& tag, int16_t delay,
+                                TextFrom from = TextFrom::Script);
     std::string SendWav(const std::string& file, const std::string& tag);
     std::string TextToWav(const std::string& text);
     std::string NextTempName(const std::string& extension);

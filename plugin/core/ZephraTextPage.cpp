@@ -12,7 +12,7 @@ namespace zephra {
 
 using namespace ztext;
 
-std::string Zephra::PushTextCommand(const std::string& text, const std::string& tag, int16_t delay) {
+std::string Zephra::PushTextCommand(const std::string& text, const std::string& tag, int16_t delay, TextFrom from) {
     std::string result;
     Step(kLogPushTextCommand, [&] {
         Push_ = text;
@@ -22,7 +22,8 @@ std::string Zephra::PushTextCommand(const std::string& text, const std::string& 
         const std::string file =
             std::string(kTempFolderUrl) + kTempFilePrefix + Name_ + std::to_string(TempFileCounter_) + kHtmlExtension;
         const ZephraSettings& s = state_.settings;
-        WrapHTML(state_, file, s.TextBackground, s.TextForeground, s.TextFontSize, s.TextStyle, text, delay);
+        WrapHTML(state_, file, s.TextBackground, s.TextForeground, s.TextFontSize, s.TextStyle, PageText(text, from),
+                 delay);
         result = SendPushPage(file, tag);
         BrowserFullScreen_ = true;
         WriteDeviceText(DeviceCode(5), FormatStatus(state_, 17));
@@ -37,7 +38,11 @@ std::string Zephra::PushTextMessage(const std::string& text, const std::string& 
     return PushTextCommand(text, tag, 0);
 }
 
+std::string Zephra::PushOutsideText(const std::string& text, const std::string& tag) {
+    return PushTextCommand(text, tag, 0, TextFrom::Outside);
+}
+
 // The host phone's last caller, shown as a text page; no datagram goes out.
-void Zephra::CID() { PushTextCommand(state_.services.MessageCIDEvent(state_, false, IP_), "", 0); }
+void Zephra::CID() { PushTextCommand(state_.services.MessageCIDEvent(state_, false, IP_), "", 0, TextFrom::Outside); }
 
 }  // namespace zephra

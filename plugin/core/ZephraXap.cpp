@@ -34,7 +34,7 @@ void Zephra::ReceiveXapMessageOSD(const vb::ObjectRef& message) {
             if (Present(text)) {
                 const std::string duration = Item(message, kXapDisplay, "Duration");
                 const vb::Variant seconds(duration);
-                PushTextCommand(text, "", vb::IsNumeric(seconds) ? vb::CInt(seconds) : int16_t{0});
+                PushTextCommand(text, "", vb::IsNumeric(seconds) ? vb::CInt(seconds) : int16_t{0}, TextFrom::Outside);
                 return;
             }
             const std::string url = Item(message, kXapDisplay, "URL");

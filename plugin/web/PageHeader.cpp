@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/FastString.h"
+#include "core/HtmlEncode.h"
 #include "core/PluginState.h"
 #include "core/RequestItems.h"
 #include "vb/Array.h"
@@ -133,12 +134,15 @@ std::string LogoBar(PluginState& state, const HeaderArgs& args, int& cells) {
              "\" align=\"absmiddle\" border=\"0\"></td>");
     if (shown("logoShowDate")) cell("<td>" + vb::CStr(vb::Variant(vb::Today())) + "</td>");
     if (shown("logoShowTime")) cell("<td nowrap>" + HtmlFile(state, "javascript\\clock.js") + "</td>");
+    // The sun's times may come from an xAP message: shown as text.
+    const std::string sunrise = HTMLEncode(frame.SunriseText);
+    const std::string sunset = HTMLEncode(frame.SunsetText);
     if (shown("logoShowSunrise"))
-        cell("<td nowrap><img src=\"/sunrise.gif\" height=\"25\" alt=\"Sunrise is at " + frame.SunriseText +
-             ".\" align=\"absmiddle\" border=\"0\"> <b>Sunrise:</b> " + frame.SunriseText + "</td>");
+        cell("<td nowrap><img src=\"/sunrise.gif\" height=\"25\" alt=\"Sunrise is at " + sunrise +
+             ".\" align=\"absmiddle\" border=\"0\"> <b>Sunrise:</b> " + sunrise + "</td>");
     if (shown("logoShowSunset"))
-        cell("<td nowrap><img src=\"/sunset.gif\" height=\"25\" alt=\"Sunset is at " + frame.SunsetText +
-             ".\" align=\"absmiddle\" border=\"0\"> <b>Sunset:</b> " + frame.SunsetText + "</td>");
+        cell("<td nowrap><img src=\"/sunset.gif\" height=\"25\" alt=\"Sunset is at " + sunset +
+             ".\" align=\"absmiddle\" border=\"0\"> <b>Sunset:</b> " + sunset + "</td>");
     if (shown("logoShowWeatherManTemp")) {
         const std::string temperature = Setting(state, kCurrentWeather, "Temp", kWeather);
         if (!temperature.empty())

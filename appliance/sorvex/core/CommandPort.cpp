@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "SorvexTexts.h"
+#include "forms/LogText.h"
 
 namespace sorvex {
 
@@ -27,6 +28,8 @@ constexpr guint kAcceptRestMilliseconds = 250;
 constexpr std::size_t kLineLimit = 1999;
 // Replies a client does not read are kept up to this size; beyond it the client is dropped.
 constexpr std::size_t kOutputLimit = 64 * 1024;
+// The most of a client's text a printed line shows.
+constexpr std::size_t kPrintedText = 200;
 
 bool whole(const std::string& line, const char* word) { return strcasecmp(line.c_str(), word) == 0; }
 bool starts(const std::string& line, const char* word, std::size_t n) {
@@ -273,8 +276,7 @@ std::string CommandPort::runLine(const std::string& line, int fd) {
             else if (why == SaveRefusal::Outside) why = actions_.wayOut(*argument);
             // A refused save is a save that failed: the plug-in is told "200 OK" as for any other.
             if (why != SaveRefusal::None) {
-                std::printf(refusalText(why), argument->c_str());
-                std::fflush(stdout);
+                print(refusalText(why), *argument);
             }
         }
     } else if (whole(line, "status")) return actions_.status() + texts::kReplyOk;
@@ -282,11 +284,21 @@ std::string CommandPort::runLine(const std::string& line, int fd) {
     else if (whole(line, "disconnect")) {
         (void)fd;
     } else {
-        std::printf(texts::kUnrecognizedCommand, line.c_str());
-        std::fflush(stdout);
+        print(texts::kUnrecognizedCommand, line);
         return texts::kReplyUnrecognized;
     }
     return texts::kReplyOk;
+}
+
+void CommandPort::print(const char* format, const std::string& text) {
+    std::string line = format;
+    const std::size_t at = line.find("%s");
+    if (at != std::string::npos) line.replace(at, 2, forms::LogExcerpt(text, kPrintedText));
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    printRate_.Log(std::chrono::steady_clock::now(), line, texts::kNotPrinted, [](const std::string& out) {
+        std::printf("%s\n", out.c_str());
+        std::fflush(stdout);
+    });
 }
 
 void CommandPort::execute(int fd, const std::string& line, bool connected) {

@@ -5,6 +5,8 @@
 
 #include <glib.h>
 
+#include <chrono>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "CommandGate.h"
+#include "forms/LogRate.h"
 #include "SaveTarget.h"
 
 namespace sorvex {
@@ -71,6 +74,9 @@ public:
     std::string runLine(const std::string& line, int fd = -1);
 
 private:
+    // Lines printed about clients' texts in a minute; the rest are counted.
+    static constexpr int kPrintedPerMinute = 20;
+
     struct Client {
         int fd = -1;
         guint watch = 0;
@@ -102,6 +108,9 @@ private:
     void closeClient(int fd);
     // The client that has connected or sent least recently; -1 when there is none.
     int idleLongest() const;
+    // Prints a line about a client's text (`format`: one "%s" and the line end) with the text cut
+    // short and escaped, at a bounded rate: any client may send such lines as fast as it likes.
+    void print(const char* format, const std::string& text);
 
     CommandActions& actions_;
     std::vector<std::pair<int, guint>> listeners_;
@@ -113,6 +122,7 @@ private:
     std::uint64_t activity_ = 0;
     // What waits in the gate checks that the port is still there.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    forms::LogRate printRate_{kPrintedPerMinute, std::chrono::minutes(1)};
 };
 
 }  // namespace sorvex

@@ -22,6 +22,7 @@ constexpr const char* kUtfToFs = "translating UTF to fs";
 constexpr const char* kReplyOk = "200 OK\n";
 constexpr const char* kReplyUnrecognized = "500 Unrecognized command\n";
 constexpr const char* kUnrecognizedCommand = "Unrecognized network command: %s\n";
+constexpr const char* kNotPrinted = " more lines about network commands were not printed";
 constexpr const char* kCantRead = "Can't read from network";
 constexpr const char* kRefusedSave = "Refused network save outside the music folder: %s\n";
 constexpr const char* kRefusedHiddenSave = "Refused network save of a hidden file: %s\n";

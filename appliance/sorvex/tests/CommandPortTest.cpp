@@ -164,6 +164,38 @@ TEST_F(CommandPortTest, DisconnectQuitAndVanishingClients) {
     EXPECT_EQ(exchange("status\n"), actions.statusText + "200 OK\n");
 }
 
+// Lines that are no command, sent as fast as a client can: what is printed about them is cut
+// short, shows control characters escaped (a terminal's clear-screen and title sequences do
+// nothing), and stops after the first few lines of a minute, the rest only counted.
+TEST_F(CommandPortTest, UnknownLinesArePrintedShortEscapedAndAtABoundedRate) {
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(exchange("\x1b[2Jwipe\n\x1b]0;owned\x07title\n"), "500 Unrecognized command\n500 Unrecognized command\n");
+    // 2,000 lines of 1,998 bytes, fifty at a time, each batch answered before the next.
+    Client client("127.0.0.2", port.boundPort());
+    const std::string batch = [] {
+        std::string lines;
+        for (int i = 0; i < 50; ++i) lines += std::string(1998, 'x') + "\n";
+        return lines;
+    }();
+    const std::string unrecognized = "500 Unrecognized command\n";
+    for (std::size_t sent = 50; sent <= 2000; sent += 50) {
+        client.send(batch);
+        ASSERT_TRUE(RunUntil([&] {
+            client.poll();
+            return client.received().size() >= sent * unrecognized.size();
+        }));
+    }
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(testing::holds(printed, "Unrecognized network command: \\x1b[2Jwipe\n")) << printed.substr(0, 300);
+    EXPECT_TRUE(testing::holds(printed, "Unrecognized network command: \\x1b]0;owned\\x07title\n"));
+    EXPECT_EQ(printed.find('\x1b'), std::string::npos);
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 20);
+    EXPECT_TRUE(
+        testing::holds(printed, "Unrecognized network command: " + std::string(200, 'x') + "... (1998 bytes)\n"));
+    EXPECT_TRUE(testing::holds(printed, "(1998 bytes); more within a minute are only counted\n"));
+    EXPECT_LT(printed.size(), 20u * 300u);
+}
+
 TEST_F(CommandPortTest, SaveNamesStayInsideTheMusicFolder) {
     // Absolute paths, ways up, hidden files and names that would not be playlists are refused on
     // standard output and nothing is saved; the reply is that of any save that failed.

@@ -105,6 +105,14 @@ TEST(XapReceive, TheScriptQueueIsBounded) {
     for (std::size_t i = 0; i < kScriptRunQueueLimit + 1; ++i) QueueScriptRun(bed.state, "t");
     EXPECT_EQ(bed.state.scripts.ScriptQueue.size(), kScriptRunQueueLimit);
     EXPECT_EQ(bed.PluginLog(), Strings{"dkvZephra|ScriptRunQueue full, text dropped: t"});
+    // A flood of drops: counted, and told in one line ten seconds after the first.
+    for (int i = 0; i < 5000; ++i) QueueScriptRun(bed.state, "t");
+    EXPECT_EQ(bed.PluginLog(), Strings{"dkvZephra|ScriptRunQueue full, text dropped: t"});
+    bed.state.QueueTimerForm().ScriptQueueTimer.Enabled(false);
+    bed.loop.advance(10s);
+    EXPECT_EQ(bed.PluginLog(), (Strings{"dkvZephra|ScriptRunQueue full, text dropped: t",
+                                        "dkvZephra|ScriptRunQueue full, text dropped: t; 5000 refused since the last "
+                                        "such line"}));
 }
 
 TEST(XapReceive, DisplayAndSpeechGoToTheAddressedAppliance) {

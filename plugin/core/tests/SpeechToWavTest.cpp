@@ -141,5 +141,26 @@ TEST(ComputeWavTime, AFileWithAHeaderIsTimedFromItsOwnFormat) {
               static_cast<int32_t>(std::nearbyint(seconds)));
 }
 
+// A text of a million characters speaks its first two thousand, as a file of that text alone
+// (give or take a few samples of the synthesizer's own), and says so: one text cannot make a
+// file of hundreds of megabytes.
+TEST(SpeechToWav, AVeryLongTextIsCutWithALine) {
+    PluginTestBed bed;
+    bed.app.write("HTML/ZephraTemp/old.txt", "");
+    const std::string installed = windows::SpVoice().GetVoices().front().GetDescription();
+    bed.host->SaveIniSetting("T2W", "T2WVoice", installed, "dkvZephraUtilities.ini");
+    std::string text;
+    while (text.size() < 1000000) text += "one two three four. ";
+    TextToWavFile(bed.state, text, "long.wav");
+    EXPECT_EQ(bed.Log(), Strings{"dkvZephra|SpeakToFile: a text of 1000000 characters is cut to its first 2000"});
+    TextToWavFile(bed.state, text.substr(0, 2000), "first.wav");
+    const std::string wav = bed.app.read("HTML/ZephraTemp/long.wav");
+    const std::string first = bed.app.read("HTML/ZephraTemp/first.wav");
+    EXPECT_GT(wav.size(), 44u);
+    EXPECT_LT(wav.size(), 8u * 1024 * 1024);
+    EXPECT_NEAR(static_cast<double>(wav.size()), static_cast<double>(first.size()), first.size() / 100.0);
+    EXPECT_EQ(bed.Log().size(), 1u);
+}
+
 }  // namespace
 }  // namespace zephra

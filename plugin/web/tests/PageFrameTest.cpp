@@ -226,6 +226,20 @@ TEST(PageFrame, HeaderOnAFreshHostSavesItsDefaultsAndShowsTheLogoBar) {
     EXPECT_EQ(next.find("Logo Bar"), std::string::npos);
 }
 
+// Under the xAP host the sun's times are what a peer last sent: shown as text, never as markup.
+TEST(PageFrame, SunTimesFromTheNetworkAreShownAsText) {
+    FrameBed bed;
+    bed.host->SetIniText("includes.ini", "[header.asp]\nlogoShowClock=0\nlogoShowDate=0\nlogoShowTime=0\n");
+    bed.Start("Mozilla");
+    bed.state.IsSetup = true;
+    bed.state.xap.XapSunrise = "<img src=x onerror=alert(1)>";
+    bed.state.xap.XapSunset = "19:59\" onmouseover=\"alert(2)";
+    const std::string header = CustomHeader(bed.state, vb::Array::of({}));
+    EXPECT_NE(header.find("alt=\"Sunrise is at &lt;img src=x onerror=alert(1)&gt;.\""), std::string::npos) << header;
+    EXPECT_NE(header.find("<b>Sunset:</b> 19:59&quot; onmouseover=&quot;alert(2)</td>"), std::string::npos) << header;
+    EXPECT_EQ(header.find("<img src=x"), std::string::npos) << header;
+}
+
 TEST(PageFrame, HeaderTextFormRefreshAndApplianceBrowser) {
     FrameBed bed;
     bed.Start("Mozilla");

@@ -90,15 +90,14 @@ TEST(FriendsFile, AFolderWithAnAccentedNameIsFound) {
         windows.push_back("FriendsLocation=C:\\Caf\xE9\\");
         HostFolder atWindows(appliances, {"Kitchen"}, windows);
         atWindows.write("caf\xC3\xA9/friends.txt", "5551234567\tAnn Caf\xE9\r\n");
-        EXPECT_EQ(CallerLogged(atWindows), "Ann Caf\xE9") << atWindows.log();
+        // (The log reads the code page's text in UTF-8.)
+        EXPECT_EQ(CallerLogged(atWindows), "Ann Caf\xC3\xA9") << atWindows.log();
         EXPECT_FALSE(holds(atWindows.log(), "found no friends file")) << atWindows.log();
 
-        // Without the file the folder is named as the setting spells it.
+        // Without the file the folder is named as the setting spells it, in the log's UTF-8.
         std::filesystem::remove(linuxFolder / "Friends.txt");
         EXPECT_EQ(CallerLogged(atLinux), "WIRELESS CALLER");
-        EXPECT_TRUE(holds(atLinux.log(), "found no friends file at " +
-                                             (std::filesystem::temp_directory_path() / ("fr \xE9-" + tag)).string() +
-                                             "/Friends.txt"))
+        EXPECT_TRUE(holds(atLinux.log(), "found no friends file at " + linuxFolder.string() + "/Friends.txt"))
             << atLinux.log();
     }
     std::filesystem::remove_all(linuxFolder);

@@ -63,10 +63,11 @@ public:
             if (left.count() <= 0) return std::nullopt;
             pollfd p{fd_, POLLIN, 0};
             if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-            char buffer[2048];
+            char buffer[65536];
             const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
             if (n <= 0) continue;
             raw_.emplace_back(buffer, static_cast<std::size_t>(n));
+            EXPECT_TRUE(strict(raw_.back())) << raw_.back();
             homeseer::XapParsing parsing = homeseer::ParseXapDatagram(raw_.back());
             EXPECT_TRUE(parsing.message) << parsing.error << "\n" << raw_.back();
             if (parsing.message) heard_.push_back(std::move(*parsing.message));
@@ -85,6 +86,15 @@ public:
         std::string all;
         for (const std::string& text : raw_) all += text + "----\n";
         return all;
+    }
+
+    // xAP's rules, read strictly: at most 1,500 bytes, each a printable ASCII character or a line
+    // feed (other characters go as "key!hex").
+    static bool strict(const std::string& datagram) {
+        if (datagram.size() > 1500) return false;
+        for (unsigned char c : datagram)
+            if (c != '\n' && (c < 0x20 || c > 0x7E)) return false;
+        return true;
     }
 
 private:
