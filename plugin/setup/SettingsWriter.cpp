@@ -54,8 +54,12 @@ using settings::Unstorable;
 // Entry keys compare as the settings file compares them: blanks around and letter case aside.
 bool SameKey(const std::string& a, const std::string& b) { return windows::EqualsNoCase(vb::Trim(a), vb::Trim(b)); }
 
-// The address part of an entry key (before "/"): two appliances may not share it.
-std::string AddressPart(const std::string& key) { return vb::Trim(key.substr(0, key.find('/'))); }
+// The address part of an entry key (before "/", without a ":port"): two appliances may not
+// share it, as the plug-in tells appliances apart by their address alone.
+std::string AddressPart(const std::string& key) {
+    const std::string address = vb::Trim(key.substr(0, key.find('/')));
+    return vb::Trim(address.substr(0, address.find(':')));
+}
 
 // A device code's first unit, or -1 when the text after its house is no number.
 int FirstUnit(const std::string& code) {

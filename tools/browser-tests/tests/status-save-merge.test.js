@@ -234,3 +234,62 @@ test('a message of interest keeps every part its editor did not change, whoever 
     await host.stop();
   }
 });
+
+test('smaller: an address with a port, a lone field, options hidden meanwhile, sound boxes and UTF-8', async () => {
+  const host = await startHost({ settings: ['PushDelay="5"'],
+    names: ['127.0.0.2="Kitchen,~111,,,0,0,"', '127.0.0.3="Hall,~121,,,0,0,"'],
+    more: [...STATUS, '[Received]', 'acme.a~xAPBSC.event=TagA;1', 'acme.b~xAPBSC.event=TagB;1'] });
+  const browser = await launchBrowser();
+  try {
+    const { ini, status, pages: [ann, bob] } = await statusPages(host, browser, 2);
+    const start = ini();
+
+    // Hall's address with a port is still Hall's address.
+    await ann.fill("input[name='Location2']", 'Hall2');
+    await ann.fill("input[name='IP2']", '127.0.0.3:81');
+    await save(ann);
+    assert.deepStrictEqual(diff(start, ini()), []);
+    assert.strictEqual(await ann.textContent('.saveproblem'),
+      'Nothing was saved: IP of unit 3 (Hall2) holds the address of unit 2 (Hall).');
+
+    // A lone tag posted by hand is stored and named.
+    const tag = curl(['-d', 'Save=1', '--data-urlencode', `drawn=${drawnOf(curl([status]))}`, '-d', 'FilterTag2=TagB2',
+      status]);
+    const tagged = ini();
+    assert.deepStrictEqual(diff(start, tagged), ['[Received] acme.b~xAPBSC.event: TagB;1 -> TagB2;1']);
+    assert.strictEqual(noteOf(tag), 'Saved: Tag of xAP message 2');
+
+    // A text sent in UTF-8 is refused by name; sent in the page's code page it is stored.
+    const drawn = drawnOf(curl([status]));
+    const utf8 = curl(['-d', 'Save=1', '--data-urlencode', `drawn=${drawn}`, '--data-urlencode', 'Location1=Hallé',
+      status]);
+    assert.deepStrictEqual(diff(tagged, ini()), []);
+    assert.strictEqual(noteOf(utf8), 'Nothing was saved: Location of unit 2 cannot hold &#39;Hallé&#39; sent in ' +
+      'UTF-8 (the settings files keep Windows-1252 texts: send it in that code page).');
+    const latin = curl(['-d', 'Save=1', '--data-urlencode', `drawn=${drawn}`, '-d', 'Location1=Hall%E9', status]);
+    assert.deepStrictEqual(diff(tagged, ini()), ['[Zephra Names] 127.0.0.3: "Hall,~121,,,0,0," -> "Hallé,~121,,,0,0,"']);
+    assert.strictEqual(noteOf(latin), 'Saved: unit 2 (Hallé) Location');
+    const named = ini();
+
+    // Bob hides the setup sections; Ann's page, drawn with them, still saves its setup edits.
+    await ann.goto(status);
+    await bob.goto(status);
+    await bob.uncheck("input[name='ShowSetup']");
+    await save(bob);
+    await ann.fill("input[name='PushDelay']", '6');
+    await save(ann);
+    assert.deepStrictEqual(diff(named, ini()),
+      ['[STATUS] ShowSetup: True -> False', '[Zephra Utilities] PushDelay: "5" -> "6"']);
+    assert.strictEqual(await ann.textContent('.savenote'), 'Saved: PushDelay');
+
+    // A sound box posted to a page that shows no setup sections is refused by its name.
+    const hidden = ini();
+    const sound = curl(['-d', 'Save=1', '--data-urlencode', `drawn=${drawnOf(curl([status]))}`, '-d', 'Check1_3=1',
+      status]);
+    assert.deepStrictEqual(diff(hidden, ini()), []);
+    assert.match(noteOf(sound), /^Nothing was saved: Check1_3 is a setup option, and the page shows none/);
+  } finally {
+    await browser.close();
+    await host.stop();
+  }
+});
