@@ -488,8 +488,16 @@ std::string ZephraSetup::RefusedValue(const std::vector<const forms::Control*>& 
 }
 
 void ZephraSetup::OKButton_Click() {
+    const std::string port = state_.settings.ServerPort;
     const std::string refused = OnScreen() ? UpdateFromWindow() : WriteSettings(true);
-    if (!refused.empty()) forms::MsgBox(refused);
+    if (!refused.empty()) {
+        forms::MsgBox(refused);
+        return;
+    }
+    // A port saved is served from the next start: said when the update stored it.
+    if (state_.settings.ServerPort != port)
+        if (const std::string later = settings::PortFromNextStart(state_.settings); !later.empty())
+            forms::MsgBox(later);
 }
 
 // As the status page's save does: the settings read afresh, only the fields the user changed

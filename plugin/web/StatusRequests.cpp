@@ -362,6 +362,10 @@ void SavePage(PluginState& state) {
             [&] { saved = SavedNames(before, SnapshotSettings(state), unitRows, filters.rows); });
     page.SaveNote =
         saved.empty() ? std::string(settings::kNothingSaved) + kNothingChanged : kSavedLead + vb::Join(saved, ", ");
+    // A port saved is served from the next start: said with the save that stores it.
+    if (std::find(saved.begin(), saved.end(), "ServerPort") != saved.end())
+        if (const std::string later = settings::PortFromNextStart(state.settings); !later.empty())
+            page.SaveNote += ". " + later;
 
     if (newControl) options.ShowControl = shown.control;
     if (newSetup) options.ShowSetup = shown.setup;

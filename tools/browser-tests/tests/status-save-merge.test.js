@@ -9,7 +9,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { startHost, launchBrowser } = require('../lib/zephra-host');
+const { startHost, startAppliances, launchBrowser, freePort } = require('../lib/zephra-host');
 const { diff, statusPages } = require('../lib/settings-diff');
 
 const INI = 'Config/dkvZephraUtilities.ini';
@@ -291,5 +291,37 @@ test('smaller: an address with a port, a lone field, options hidden meanwhile, s
   } finally {
     await browser.close();
     await host.stop();
+  }
+});
+
+test('a changed ServerPort is served from the next start, and the page and the appliances stay on the running one', async () => {
+  const sim = await startAppliances(['kitchen']);
+  const host = await startHost({ names: [`127.0.0.2/${sim.http.kitchen}="Kitchen"`], more: STATUS });
+  const browser = await launchBrowser();
+  try {
+    const { ini, status, pages: [ann] } = await statusPages(host, browser, 1);
+    const running = String(host.serverPort);
+    const next = String(await freePort());
+    const before = ini();
+    await ann.fill("input[name='ServerPort']", next);
+    await save(ann);
+    assert.deepStrictEqual(diff(before, ini()), [`[Zephra Utilities] ServerPort: ${running} -> "${next}"`]);
+    assert.strictEqual(await ann.textContent('.savenote'), `Saved: ServerPort. ServerPort ${next} takes effect at ` +
+      `the next start of the plug-in; until then the status page and the appliances stay on port ${running}.`);
+    assert.ok(!host.output().includes(`:${next}/`), host.output());
+
+    // A speech is fetched from the port being served.
+    await host.run('ZephraSpeak "kitchen", "Dinner is ready"');
+    const fetched = () => /(ok|fetch-failed) wav="([^"]*)"/.exec(sim.log());
+    const deadline = Date.now() + 120000;
+    while (!fetched() && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+    assert.ok(fetched(), sim.log());
+    assert.strictEqual(fetched()[1], 'ok', sim.log());
+    assert.ok(fetched()[2].startsWith(`http://127.0.0.1:${running}/`), sim.log());
+    assert.strictEqual(curl(['-o', '/dev/null', '-w', '%{http_code}', status]), '200');
+  } finally {
+    await browser.close();
+    await host.stop();
+    await sim.stop();
   }
 });

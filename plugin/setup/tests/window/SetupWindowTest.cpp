@@ -23,7 +23,9 @@
 #include "core/Zephra.h"
 #include "host/reva.h"
 #include "host/tests/RevaTestBed.h"
+#include "web/TCPServer.h"
 #include "web/tests/StatusBed.h"
+#include "simkit/testing/ReservedPort.h"
 #include "setup/tests/window/RealInput.h"  // last: it brings Xlib's macros
 
 namespace zephra::testing {
@@ -949,6 +951,31 @@ TEST_F(SetupWindowByHand, ARowTypedWithoutAnAddressIsRefusedByItsName) {
     bed.RefusedAndCancelled(refusal, "refused-unit-no-address.png");
     EXPECT_EQ(refusal, "Nothing was saved: unit 6 (Garage) has no IP: type the appliance's address, or clear the row.");
     bed.NothingWasWritten(before);
+}
+
+// With the plug-in's server listening, the window's user types another server port: the update
+// stores it and says it takes effect at the next start, and the appliances are still told the
+// port being served.
+TEST_F(SetupWindowByHand, AServerPortTypedIsServedFromTheNextStartAndTheWindowSaysSo) {
+    simkit::testing::ReservedPort running, next;
+    const std::string port = std::to_string(running.port()), later = std::to_string(next.port());
+    WorkedWindow bed(input, IniText({"[Zephra Utilities]", "ServerPort=\"" + port + "\"", "HomeseerIP=\"127.0.0.1\"",
+                                     "ResizeQuestion=1", "[Zephra Names]", "127.0.0.2=\"Kitchen,Q1,,,0,0,\""}));
+    InitZephraUtilities(bed.state);
+    LoadTCPServerWindow(bed.state);
+    ASSERT_EQ(bed.state.Part<TCPServerPart>().Window->Socket(0).LocalPort, running.port());
+    const std::string before = bed.Mark();
+    std::string said;
+    bed.ClickTab(1);  // "Definitions"
+    bed.Type("aServerPort", later);
+    bed.UpdateRefused(said, "server-port-next-start.png");
+    bed.Work();
+    EXPECT_EQ(said, "ServerPort " + later +
+                        " takes effect at the next start of the plug-in; until then the status page and the "
+                        "appliances stay on port " +
+                        port + ".");
+    EXPECT_EQ(Added(before, bed.Ini()), Strings{"ServerPort=\"" + later + "\"\r"});
+    EXPECT_EQ(settings::ApplianceServer(bed.state.settings), "http://127.0.0.1:" + port);
 }
 
 // The server's address typed with a blank after it is stored without; one that is no address is
