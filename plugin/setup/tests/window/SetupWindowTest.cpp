@@ -598,7 +598,8 @@ TEST_F(SetupWindowByHand, ACharacterTheFilesCannotKeepIsRefusedByItsLabel) {
 }
 
 // What a user types in the window is held to the checks the status page's save makes: an IP
-// box that holds no address is refused by its label and unit, and nothing is written.
+// box that holds no address is refused by its label and unit, a row typed without one by its
+// name, and nothing is written.
 TEST_F(SetupWindowByHand, ATypedAddressThatIsNoneIsRefusedAsThePageRefusesIt) {
     WorkedWindow bed(input, kShared);
     const std::string before = bed.Mark();
@@ -607,6 +608,11 @@ TEST_F(SetupWindowByHand, ATypedAddressThatIsNoneIsRefusedAsThePageRefusesIt) {
     bed.RefusedAndCancelled(refusal, "refused-address.png");
     EXPECT_EQ(refusal.rfind("Nothing was saved: IP of unit 1 (Kitchen) cannot hold 'a  b' (an IPv4 address", 0), 0u)
         << refusal;
+    bed.NothingWasWritten(before);
+    // A row typed without an address would be stored nowhere: it is refused by its name.
+    bed.Type("aName_5", "Garage");
+    bed.RefusedAndCancelled(refusal, "refused-unit-no-address.png");
+    EXPECT_EQ(refusal, "Nothing was saved: unit 6 (Garage) has no IP: type the appliance's address, or clear the row.");
     bed.NothingWasWritten(before);
 }
 
@@ -940,17 +946,6 @@ TEST_F(SetupWindowByHand, AnEditOfARemovedUnitDoesNotLandOnOneHandedItsFreedCode
               "entry 127.0.0.4 holds another appliance now); press Cancel and open the window again to see the "
               "units as they are now.");
     bed.NothingWasWritten(others);
-}
-
-// A row typed without an address would be stored nowhere: it is refused by its name.
-TEST_F(SetupWindowByHand, ARowTypedWithoutAnAddressIsRefusedByItsName) {
-    WorkedWindow bed(input, kHandedCodes);
-    const std::string before = bed.Mark();
-    std::string refusal;
-    bed.Type("aName_5", "Garage");
-    bed.RefusedAndCancelled(refusal, "refused-unit-no-address.png");
-    EXPECT_EQ(refusal, "Nothing was saved: unit 6 (Garage) has no IP: type the appliance's address, or clear the row.");
-    bed.NothingWasWritten(before);
 }
 
 // With the plug-in's server listening, the window's user types another server port: the update
