@@ -256,6 +256,13 @@ test('smaller: an address with a port, a lone field, options hidden meanwhile, s
     const latin = curl(['-d', 'Save=1', '--data-urlencode', `drawn=${drawn}`, '-d', 'Location1=Hall%E9', status]);
     assert.deepStrictEqual(diff(tagged, ini()), ['[Zephra Names] 127.0.0.3: "Hall,~121,,,0,0," -> "Hallé,~121,,,0,0,"']);
     assert.strictEqual(noteOf(latin), 'Saved: unit 2 (Hallé) Location');
+
+    // A sound box changed is named by its box.
+    await ann.goto(status);
+    const box = "input[name='Check1_2']";
+    await ann.setChecked(box, !(await ann.isChecked(box)));
+    await save(ann);
+    assert.strictEqual(await ann.textContent('.savenote'), 'Saved: Check1_2');
     const named = ini();
 
     // Bob hides the setup sections; Ann's page, drawn with them, still saves its setup edits.
