@@ -948,6 +948,27 @@ TEST_F(SetupWindowByHand, AnEditOfARemovedUnitDoesNotLandOnOneHandedItsFreedCode
     bed.NothingWasWritten(others);
 }
 
+// Twelve appliances: the window shows the first nine. Its user gives row 9 to a new appliance at
+// U11's address, which no row shows: refused, and U11 stays.
+TEST_F(SetupWindowByHand, ARowTypedAtTheAddressOfAnApplianceNoRowShowsIsRefused) {
+    std::vector<std::string> lines = {"[Zephra Utilities]", "ServerPort=\"8081\"", "HomeseerIP=\"127.0.0.1\"",
+                                      "ResizeQuestion=1", "[Zephra Names]"};
+    for (int i = 1; i <= 12; ++i)
+        lines.push_back("127.0.0." + std::to_string(10 + i) + "=\"U" + std::to_string(i) + ",R" +
+                        std::to_string(i * 10) + ",,,0,0,\"");
+    WorkedWindow bed(input, IniText(lines));
+    const std::string before = bed.Mark();
+    std::string refusal;
+    bed.Type("aName_8", "New");
+    bed.Type("aIP_8", "127.0.0.21");
+    bed.RefusedAndCancelled(refusal, "refused-unit-beyond-rows.png");
+    EXPECT_EQ(refusal,
+              "Nothing was saved: IP of unit 9 (New) holds the address of U11 at 127.0.0.21, which no row shows (the "
+              "rows hold the first nine units).");
+    bed.NothingWasWritten(before);
+    EXPECT_EQ(LineOf(bed.Ini(), "127.0.0.21="), "127.0.0.21=\"U11,R110,,,0,0,\"\r");
+}
+
 // With the plug-in's server listening, the window's user types another server port: the update
 // stores it and says it takes effect at the next start, and the appliances are still told the
 // port being served.
