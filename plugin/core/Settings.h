@@ -104,6 +104,9 @@ struct ZephraSettings {
     // Derived.
     std::string ZephraTempPath;  // application folder & "\HTML\ZephraTemp"
     bool OwnWebServer = false;   // the plug-in's own web server serves the appliances
+    // The port the plug-in's own web server listens on ("" while it listens on none). A
+    // "ServerPort" stored since takes effect at the next start: until then this one is served.
+    std::string ServedPort;
     int16_t SleepCountdown = 0;  // minutes until the next sleep-state poll
     PictureList SlideFiles;      // the main slideshow's pictures, relative to ImagePath
 

@@ -16,6 +16,8 @@ namespace {
 constexpr const char* kTooLong = "more than 255 characters";
 constexpr const char* kOutsideCodePage = ", a character outside the Windows-1252 code page";
 constexpr const char* kNotInCodePage = " (the settings files keep Windows-1252 characters only)";
+constexpr const char* kSentInUtf8 =
+    " sent in UTF-8 (the settings files keep Windows-1252 texts: send it in that code page)";
 constexpr const char* kNotAPort = " (a port number from 1 to 65535, or nothing)";
 constexpr const char* kNotAnAddress =
     " (an IPv4 address or a host name, with an optional \":port\", then optionally \"/\" and the computer's "
@@ -74,6 +76,14 @@ std::string UnkeptCharacter(const std::string& text) {
             return OutsideCodePage(codePoint);
     }
     return {};
+}
+
+// A text beyond ASCII that is well-formed UTF-8 was sent in UTF-8 (a post made by hand from a
+// UTF-8 terminal): kept as it came, "é" would read back as "Ã©". Told with the text as meant.
+std::string SentInUtf8(const std::string& text) {
+    const bool beyondAscii = std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
+    if (!beyondAscii || !vb::isUtf8(text)) return {};
+    return "'" + vb::fromUtf8(text) + "'" + kSentInUtf8;
 }
 
 bool Digits(std::string_view text) {
@@ -144,6 +154,7 @@ std::string Problem(const std::string& text, Check kind) {
     if (kind == Check::None) return {};
     if (text.size() > kLongestValue) return kTooLong;
     if (std::string what = UnkeptCharacter(text); !what.empty()) return what;
+    if (std::string what = SentInUtf8(text); !what.empty()) return what;
     if (std::string what = Unstorable(text, kind == Check::Port ? Check::Text : kind); !what.empty()) return what;
     const std::string trimmed = vb::Trim(text);
     if (kind == Check::Port && !trimmed.empty() && !PortNumber(trimmed)) return "'" + trimmed + "'" + kNotAPort;

@@ -28,6 +28,11 @@ constexpr const char* kHtmlFolder = "\\HTML";
 constexpr const char* kHtmlMark = "\\html";
 constexpr const char* kShareMissing = "File share with Zephra in folder ";
 constexpr const char* kDoesNotExist = " does not exist";
+// A "ServerPort" stored while the plug-in's own server listens on another port.
+constexpr const char* kPortLater = "ServerPort ";
+constexpr const char* kNoPort = "(none)";
+constexpr const char* kPortLaterTail =
+    " takes effect at the next start of the plug-in; until then the status page and the appliances stay on port ";
 
 bool Numeric(const std::string& v) { return vb::IsNumeric(vb::Variant(v)); }
 
@@ -786,7 +791,21 @@ std::string BadValueLine(const std::string& failed, const std::string& named, co
 }
 
 std::string ApplianceServer(const ZephraSettings& settings) {
-    return "http://" + settings.HomeseerIP + ":" + (settings.OwnWebServer ? settings.ServerPort : settings.svrport);
+    return "http://" + settings.HomeseerIP + ":" + AppliancePort(settings);
+}
+
+std::string AppliancePort(const ZephraSettings& settings) {
+    return settings.OwnWebServer ? StatusPagePort(settings) : settings.svrport;
+}
+
+std::string StatusPagePort(const ZephraSettings& settings) {
+    return settings.ServedPort.empty() ? settings.ServerPort : settings.ServedPort;
+}
+
+std::string PortFromNextStart(const ZephraSettings& settings) {
+    if (settings.ServedPort.empty() || settings.ServerPort == settings.ServedPort) return {};
+    return std::string(kPortLater) + (settings.ServerPort.empty() ? kNoPort : settings.ServerPort) + kPortLaterTail +
+           settings.ServedPort + ".";
 }
 
 std::span<const Family> Families() { return kFamilies; }

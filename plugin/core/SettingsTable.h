@@ -207,6 +207,14 @@ std::string BadValueLine(const std::string& failed, const std::string& named, co
 
 // The web address under which the host computer serves the appliances' files.
 std::string ApplianceServer(const ZephraSettings& settings);
+// The port of that address: the host's server's, or the plug-in's own server's as it listens
+// (the "ServerPort" read when it listens on none yet).
+std::string AppliancePort(const ZephraSettings& settings);
+// The port the status page is on: the one the plug-in's own server listens on, else "ServerPort".
+std::string StatusPagePort(const ZephraSettings& settings);
+// When a "ServerPort" stored since the server started is not the port it listens on: the words
+// that say so, for the page's note and the setup window; else "".
+std::string PortFromNextStart(const ZephraSettings& settings);
 
 // --- Families: settings kept under numbered keys ---------------------------------------------
 

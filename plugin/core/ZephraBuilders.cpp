@@ -5,6 +5,7 @@
 
 #include "core/LogWriter.h"
 #include "core/PluginState.h"
+#include "core/SettingsTable.h"
 #include "core/StatusText.h"
 #include "core/UrlPath.h"
 #include "core/Zephra.h"
@@ -89,7 +90,7 @@ std::string Zephra::ToggleBrowserControl(const std::string& tag) {
 // "HomeseerIP" and the port of the web server that serves the appliances' pages.
 std::string Zephra::ServerAddress() const {
     const ZephraSettings& s = state_.settings;
-    return s.HomeseerIP + ":" + (s.OwnWebServer ? s.ServerPort : s.svrport);
+    return s.HomeseerIP + ":" + settings::AppliancePort(s);
 }
 
 std::string Zephra::UrlPath(const std::string& page) { return UrlEncodedPath(page); }

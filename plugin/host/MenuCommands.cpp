@@ -67,7 +67,7 @@ void RegisterMenus(PluginState& state) {
 void SelectMenu(PluginState& state, const std::string& caption) {
     if (!state.IsStandAlone && !state.IsSetup) return;
     if (caption == kMenuBrowser) {
-        if (state.IsSetup) OpenInBrowser(state, kLocalhost + state.settings.ServerPort + kStatusPage);
+        if (state.IsSetup) OpenInBrowser(state, kLocalhost + settings::StatusPagePort(state.settings) + kStatusPage);
     } else if (caption == kMenuSetup) {
         ShowZephraSetup(state);
     } else if (caption == kMenuServer) {

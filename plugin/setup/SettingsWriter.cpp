@@ -54,8 +54,12 @@ using settings::Unstorable;
 // Entry keys compare as the settings file compares them: blanks around and letter case aside.
 bool SameKey(const std::string& a, const std::string& b) { return windows::EqualsNoCase(vb::Trim(a), vb::Trim(b)); }
 
-// The address part of an entry key (before "/"): two appliances may not share it.
-std::string AddressPart(const std::string& key) { return vb::Trim(key.substr(0, key.find('/'))); }
+// The address part of an entry key (before "/", without a ":port"): two appliances may not
+// share it, as the plug-in tells appliances apart by their address alone.
+std::string AddressPart(const std::string& key) {
+    const std::string address = vb::Trim(key.substr(0, key.find('/')));
+    return vb::Trim(address.substr(0, address.find(':')));
+}
 
 // A device code's first unit, or -1 when the text after its house is no number.
 int FirstUnit(const std::string& code) {
@@ -484,8 +488,16 @@ std::string ZephraSetup::RefusedValue(const std::vector<const forms::Control*>& 
 }
 
 void ZephraSetup::OKButton_Click() {
+    const std::string port = state_.settings.ServerPort;
     const std::string refused = OnScreen() ? UpdateFromWindow() : WriteSettings(true);
-    if (!refused.empty()) forms::MsgBox(refused);
+    if (!refused.empty()) {
+        forms::MsgBox(refused);
+        return;
+    }
+    // A port saved is served from the next start: said when the update stored it.
+    if (state_.settings.ServerPort != port)
+        if (const std::string later = settings::PortFromNextStart(state_.settings); !later.empty())
+            forms::MsgBox(later);
 }
 
 // As the status page's save does: the settings read afresh, only the fields the user changed

@@ -333,7 +333,7 @@ void ShowZephraSetup(PluginState& state) {
         vb::Try([&] {
             if (state.settings.OwnWebServer)
                 WriteLog(state.Host(), kSource,
-                         kNoDisplay + (kStatusAddress + state.settings.ServerPort) + kStatusPath);
+                         kNoDisplay + (kStatusAddress + settings::StatusPagePort(state.settings)) + kStatusPath);
             else WriteLog(state.Host(), kSource, kStatusPageOff);
         });
         vb::Err().Clear();

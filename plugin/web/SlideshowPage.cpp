@@ -9,6 +9,7 @@
 #include "core/LogWriter.h"
 #include "core/PageRequest.h"
 #include "core/PluginState.h"
+#include "core/SettingsTable.h"
 #include "core/RequestItems.h"
 #include "core/StatusText.h"
 #include "core/UrlPath.h"
@@ -263,7 +264,7 @@ std::string BuildSlideshow(PluginState& state, const std::string& name, const st
     page_frame::Trapped(state, "BuildSlideshow: ", [&] {
         Debug(state, "Now Showing slide " + name + " with original size of " + std::to_string(width) + "x" +
                          std::to_string(height));
-        const std::string port = s.OwnWebServer ? s.ServerPort : s.svrport;
+        const std::string port = settings::AppliancePort(s);
         page += SlideHead(refresh) + "<body bgcolor='black'";
         if (s.Wallpaper) page += " background='" + PictureAddress("", name) + "'";
         page +=

@@ -185,9 +185,14 @@ std::string FieldOfRefusal(const std::string& problem) {
 
 // The first setup field a post carries, for a page that shows no setup sections; "" for none.
 std::string SetupFieldPosted(PluginState& state) {
-    for (const settings::Setting& row : settings::SettingsTable())
-        if (row.page.section != settings::PageSection::None && FieldPosted(state, settings::PageField(row)))
-            return settings::PageField(row);
+    for (const settings::Setting& row : settings::SettingsTable()) {
+        if (row.page.section == settings::PageSection::None) continue;
+        if (FieldPosted(state, settings::PageField(row))) return settings::PageField(row);
+        // The sound boxes are posted one field each.
+        for (int k = 0; row.dialog.fill == settings::Fill::Sounds && k < ZephraSetup::kSoundBoxes; ++k)
+            if (const std::string box = settings::PageField(row) + "_" + std::to_string(k); FieldPosted(state, box))
+                return box;
+    }
     for (const settings::Family& family : settings::Families()) {
         for (int n = 0; n < family.count; ++n) {
             if (family.keyField && FieldPosted(state, settings::PostedName(*family.keyField, n)))
@@ -223,6 +228,29 @@ std::map<std::string, int> UnitRows(PluginState& state, const Drawing& drawn, bo
     return rows;
 }
 
+// Whether the save's page showed the setup sections: its drawing holds their fields.
+bool DrawnWithSetup(const Drawing& drawn) {
+    for (const settings::Setting& row : settings::SettingsTable())
+        if (row.page.section != settings::PageSection::None && drawn.fields.contains(settings::PageField(row)))
+            return true;
+    return false;
+}
+
+// The rows of the messages of interest the save's page drew.
+std::size_t DrawnFilterRows(const Drawing& drawn) {
+    std::size_t rows = 0;
+    while (drawn.keys.contains("X" + std::to_string(rows + 1))) ++rows;
+    return rows;
+}
+
+// The first field of the messages of interest a post carries (rows 0 to `rows`); "" for none.
+std::string FilterFieldPosted(PluginState& state, std::size_t rows) {
+    for (std::size_t r = 0; r <= rows; ++r)
+        for (const char* part : {"Source", "Class", "FilterTag", "FilterEvent"})
+            if (const std::string field = part + std::to_string(r); FieldPosted(state, field)) return field;
+    return {};
+}
+
 // The display options as the post gives them.
 struct DisplayOptions {
     bool control, setup, receive, detail;
@@ -255,10 +283,12 @@ void SavePage(PluginState& state) {
         page.ShowPosted = false;
         return;
     }
+    // The sections the save's page showed take its edits, whoever hid them since.
+    const bool setupShown = options.ShowSetup || DrawnWithSetup(*drawn);
     bool setupPosted = false;
-    if (options.ShowSetup) Trapped(state, kTagClientRequest, [&] { setupPosted = CopySetup(state, *drawn); });
+    if (setupShown) Trapped(state, kTagClientRequest, [&] { setupPosted = CopySetup(state, *drawn); });
     // A setup field posted while the page shows no setup sections cannot be stored: said by name.
-    if (!options.ShowSetup)
+    if (!setupShown)
         if (const std::string field = SetupFieldPosted(state); !field.empty())
             return refuse(std::string(settings::kNothingSaved) + field + kSetupNotShown, "");
     page.AsDrawn = &*drawn;
@@ -267,7 +297,15 @@ void SavePage(PluginState& state) {
         ~Clear() { page.AsDrawn = nullptr; }
     } clear{page};
     // The filters' rows are checked with the rest, before anything of the page is stored.
-    const bool filtersPosted = FieldPosted(state, "Class0") && drawn->fields.contains("Class0");
+    // The host's request object cannot tell an absent field from an empty one: there the rows
+    // count as posted only with the new row's class, as the page's form always posts it.
+    const std::size_t filterRows = DrawnFilterRows(*drawn);
+    const std::string filterField = OwnFormPairs(state)            ? FilterFieldPosted(state, filterRows)
+                                    : FieldPosted(state, "Class0") ? std::string("Class0")
+                                                                   : std::string();
+    if (!filterField.empty() && !drawn->fields.contains("Class0"))
+        return refuse(std::string(settings::kNothingSaved) + filterField + kFiltersNotShown, "");
+    const bool filtersPosted = !filterField.empty();
     FilterSave filters;
     if (filtersPosted) {
         if (const FilterRefusal refused = RefusedFilterRow(state); !refused.problem.empty())
@@ -324,6 +362,10 @@ void SavePage(PluginState& state) {
             [&] { saved = SavedNames(before, SnapshotSettings(state), unitRows, filters.rows); });
     page.SaveNote =
         saved.empty() ? std::string(settings::kNothingSaved) + kNothingChanged : kSavedLead + vb::Join(saved, ", ");
+    // A port saved is served from the next start: said with the save that stores it.
+    if (std::find(saved.begin(), saved.end(), "ServerPort") != saved.end())
+        if (const std::string later = settings::PortFromNextStart(state.settings); !later.empty())
+            page.SaveNote += ". " + later;
 
     if (newControl) options.ShowControl = shown.control;
     if (newSetup) options.ShowSetup = shown.setup;

@@ -124,8 +124,9 @@ std::vector<std::string> SavedNames(const SettingsSnapshot& before, const Settin
             }
         }
         const std::string shown = now.empty() ? (was.empty() ? "" : was[0]) : now[0];
-        const std::string unit = row >= 0 ? settings::UnitShown(row, shown)
-                                          : kUnitAt + nowKey + wasKey + (shown.empty() ? "" : " (" + shown + ")");
+        const std::string unit =
+            row >= 0 ? settings::UnitShown(row, shown)
+                     : kUnitAt + (nowKey.empty() ? wasKey : nowKey) + (shown.empty() ? "" : " (" + shown + ")");
         auto field = [&](const char* heading) { name(unit + " " + heading); };
         if (was.empty() || now.empty()) {
             // Added or removed: its name and address, and what else was typed.
@@ -178,6 +179,21 @@ std::vector<std::string> SavedNames(const SettingsSnapshot& before, const Settin
         }
         const std::string key = row->dialog.writtenAs ? row->dialog.writtenAs : row->key;
         if (!changed(row->section, key)) continue;
+        if (row->dialog.fill == settings::Fill::Sounds) {
+            // One box of the page each: the boxes whose switch changed (one the list lacks is off,
+            // as the window loads it).
+            auto list = [&](const SettingsSnapshot& snapshot) {
+                const std::string* text = value(snapshot, row->section, key);
+                return vb::Split(text ? vb::Replace(*text, "\"", "") : std::string(), ",");
+            };
+            const std::vector<std::string> was = list(before), now = list(after);
+            auto at = [](const std::vector<std::string>& list, std::size_t k) {
+                return k < list.size() && !vb::Trim(list[k]).empty() ? vb::Trim(list[k]) : std::string("0");
+            };
+            for (std::size_t k = 0; k < std::max(was.size(), now.size()); ++k)
+                if (at(was, k) != at(now, k)) name(settings::PageField(*row) + "_" + std::to_string(k));
+            continue;
+        }
         name(row->page.section == settings::PageSection::None ? key : settings::PageField(*row));
     }
     if (!familiesNamed) families();

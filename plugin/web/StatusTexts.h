@@ -37,6 +37,9 @@ inline constexpr const char* kOfNewFilter = " of the new xAP message";
 inline constexpr const char* kUnitAt = "the unit at ";
 inline constexpr const char* kSetupNotShown =
     " is a setup option, and the page shows none: tick \"Include Setup Options\", save, and post it again.";
+inline constexpr const char* kFiltersNotShown =
+    " is a part of a message of interest, and the page shows none to edit: tick \"Include Received Messages\" and "
+    "\"Show Status and Config\", save, and post it again.";
 inline constexpr const char* kNoFreeRow = "no unit row is free for ";
 inline constexpr const char* kReload = ": reload the page.";
 

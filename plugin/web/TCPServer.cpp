@@ -155,6 +155,8 @@ void TCPServer::Form_Load() {
                 listener.Purpose = std::string(kListenerPurpose) + kStatusPageAt + std::to_string(listener.LocalPort) +
                                    kStatusPagePath;
                 listener.Listen();
+                // The appliances are told this port until the next start, whatever is saved meanwhile.
+                state_.settings.ServedPort = std::to_string(listener.LocalPort);
                 for (int16_t slot = 1; slot <= kFirstSlots; ++slot) CreateSlot(slot);
                 OpenConnectionCount = 0;
                 LastClientSlot = 0;
@@ -175,6 +177,7 @@ void TCPServer::Form_Load() {
 }
 
 void TCPServer::Form_Unload() {
+    state_.settings.ServedPort.clear();
     for (int16_t slot = 0; slot <= kHighestSlot; ++slot) {
         streams_[slot].reset();
         pending_[slot].clear();

@@ -9,7 +9,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { startHost, launchBrowser } = require('../lib/zephra-host');
+const { startHost, startAppliances, launchBrowser, freePort } = require('../lib/zephra-host');
 const { diff, statusPages } = require('../lib/settings-diff');
 
 const INI = 'Config/dkvZephraUtilities.ini';
@@ -26,6 +26,21 @@ const noteOf = (body) => {
   const said = /<b class='(savenote|saveproblem)'>([^<]*)<\/b>/.exec(body);
   return said ? said[2] : '(none)';
 };
+
+// `fields` (name: text) typed on `page`, then saved.
+async function typed(page, fields) {
+  for (const [name, value] of Object.entries(fields)) await page.fill(`input[name='${name}']`, value);
+  await save(page);
+}
+
+// `fields` typed on `page` and saved: the save is refused with `message`, and the settings file (`ini()`) is as
+// it was.
+async function refused(page, ini, fields, message) {
+  const before = ini();
+  await typed(page, fields);
+  assert.deepStrictEqual(diff(before, ini()), []);
+  assert.strictEqual(await page.textContent('.saveproblem'), message);
+}
 
 const STATUS = ['[STATUS]', 'ShowControl=False', 'ShowSetup=True', 'ShowReceiveMessages=True',
   'ShowReceiveDetail=True', 'ShowStatus=2'];
@@ -60,27 +75,17 @@ test('the note is what the file gained, and a row without an address is refused 
     const start = ini();
 
     // A name typed in an empty row with no address: refused by the row's name, nothing stored.
-    await ann.fill("input[name='Location4']", 'Garage');
-    await save(ann);
-    assert.deepStrictEqual(diff(start, ini()), []);
-    assert.strictEqual(await ann.textContent('.saveproblem'),
+    await refused(ann, ini, { Location4: 'Garage' },
       'Nothing was saved: unit 5 (Garage) has no IP: type the appliance\'s address, or clear the row.');
 
     // Power typed alone in an empty row: the same, by the row's number.
     await ann.goto(status);
-    await ann.fill("input[name='Power6']", 'P1');
-    await save(ann);
-    assert.deepStrictEqual(diff(start, ini()), []);
-    assert.strictEqual(await ann.textContent('.saveproblem'),
+    await refused(ann, ini, { Power6: 'P1' },
       'Nothing was saved: unit 7 has no IP: type the appliance\'s address, or clear the row.');
 
     // Hall cleared from its row and typed again in row 6: the file is the same, and the note says so.
     await ann.goto(status);
-    await ann.fill("input[name='Location1']", '');
-    await ann.fill("input[name='IP1']", '');
-    await ann.fill("input[name='Location5']", 'Hall');
-    await ann.fill("input[name='IP5']", '127.0.0.3');
-    await save(ann);
+    await typed(ann, { Location1: '', IP1: '', Location5: 'Hall', IP5: '127.0.0.3' });
     assert.deepStrictEqual(diff(start, ini()), []);
     assert.strictEqual(await ann.textContent('.savenote'), 'Nothing was saved: no setting was changed.');
 
@@ -93,11 +98,7 @@ test('the note is what the file gained, and a row without an address is refused 
 
     // A name and a motion device changed and an appliance added: each named, as the file shows them.
     await ann.goto(status);
-    await ann.fill("input[name='Location0']", 'Kitchen2');
-    await ann.fill("input[name='Motion1']", 'M4');
-    await ann.fill("input[name='Location2']", 'Den');
-    await ann.fill("input[name='IP2']", '127.0.0.4');
-    await save(ann);
+    await typed(ann, { Location0: 'Kitchen2', Motion1: 'M4', Location2: 'Den', IP2: '127.0.0.4' });
     const changes = diff(start, ini());
     assert.strictEqual(changes.length, 3);
     assert.strictEqual(changes[0], '[Zephra Names] 127.0.0.2: "Kitchen,~111,,,0,0," -> "Kitchen2,~111,,,0,0,"');
@@ -130,10 +131,7 @@ test('an edit of a removed appliance does not land on one added at its address w
     assert.match(zed, new RegExp(`127\\.0\\.0\\.4="Zed,${den.replace(/[~[\]]/g, '\\$&')},,,0,0,"`));
 
     // Carol's page still shows Den: her edit of it is refused by Den's name, and Zed stays as stored.
-    await carol.fill("input[name='Motion2']", 'M4');
-    await save(carol);
-    assert.deepStrictEqual(diff(zed, ini()), []);
-    assert.strictEqual(await carol.textContent('.saveproblem'),
+    await refused(carol, ini, { Motion2: 'M4' },
       'Nothing was saved: unit 3 (Den) was removed since the page was drawn (127.0.0.4 holds Zed now): reload the page.');
 
     // After a restart Zed is as Dan stored it.
@@ -159,11 +157,7 @@ test('in a home of twelve appliances, one the page does not show is never overwr
     assert.strictEqual(await ann.inputValue("input[name='Location8']"), 'U9');
 
     // Row 9 given to New at U11's address, which no row shows.
-    await ann.fill("input[name='Location8']", 'New');
-    await ann.fill("input[name='IP8']", '127.0.0.21');
-    await save(ann);
-    assert.deepStrictEqual(diff(start, ini()), []);
-    assert.strictEqual(await ann.textContent('.saveproblem'),
+    await refused(ann, ini, { Location8: 'New', IP8: '127.0.0.21' },
       'Nothing was saved: IP of unit 9 (New) holds the address of U11 at 127.0.0.21, which no row shows (the rows ' +
       'hold the first nine units).');
 
@@ -223,14 +217,105 @@ test('a message of interest keeps every part its editor did not change, whoever 
     await bob.fill("input[name='FilterTag2']", 'FromBob');
     await save(bob);
     const bobs = ini();
-    await ann.fill("input[name='FilterTag2']", 'FromAnn');
-    await ann.fill("input[name='PushDelay']", '9');
-    await save(ann);
-    assert.deepStrictEqual(diff(bobs, ini()), []);
-    assert.strictEqual(await ann.textContent('.saveproblem'),
+    assert.deepStrictEqual(diff(third, bobs), ['[Received] acme.a~xAPBSC.event: TagA2; -> FromBob;']);
+    await refused(ann, ini, { FilterTag2: 'FromAnn', PushDelay: '9' },
       'Nothing was saved: Tag of xAP message 2 was changed by another editor since the page was drawn: reload the page.');
   } finally {
     await browser.close();
     await host.stop();
+  }
+});
+
+test('smaller: an address with a port, a lone field, options hidden meanwhile, sound boxes and UTF-8', async () => {
+  const host = await startHost({ settings: ['PushDelay="5"'],
+    names: ['127.0.0.2="Kitchen,~111,,,0,0,"', '127.0.0.3="Hall,~121,,,0,0,"'],
+    more: [...STATUS, '[Received]', 'acme.a~xAPBSC.event=TagA;1', 'acme.b~xAPBSC.event=TagB;1'] });
+  const browser = await launchBrowser();
+  try {
+    const { ini, status, pages: [ann, bob] } = await statusPages(host, browser, 2);
+    const start = ini();
+
+    // Hall's address with a port is still Hall's address.
+    await refused(ann, ini, { Location2: 'Hall2', IP2: '127.0.0.3:81' },
+      'Nothing was saved: IP of unit 3 (Hall2) holds the address of unit 2 (Hall).');
+
+    // A lone tag posted by hand is stored and named.
+    const tag = curl(['-d', 'Save=1', '--data-urlencode', `drawn=${drawnOf(curl([status]))}`, '-d', 'FilterTag2=TagB2',
+      status]);
+    const tagged = ini();
+    assert.deepStrictEqual(diff(start, tagged), ['[Received] acme.b~xAPBSC.event: TagB;1 -> TagB2;1']);
+    assert.strictEqual(noteOf(tag), 'Saved: Tag of xAP message 2');
+
+    // A text sent in UTF-8 is refused by name; sent in the page's code page it is stored.
+    const drawn = drawnOf(curl([status]));
+    const utf8 = curl(['-d', 'Save=1', '--data-urlencode', `drawn=${drawn}`, '--data-urlencode', 'Location1=Hallé',
+      status]);
+    assert.deepStrictEqual(diff(tagged, ini()), []);
+    assert.strictEqual(noteOf(utf8), 'Nothing was saved: Location of unit 2 cannot hold &#39;Hallé&#39; sent in ' +
+      'UTF-8 (the settings files keep Windows-1252 texts: send it in that code page).');
+    const latin = curl(['-d', 'Save=1', '--data-urlencode', `drawn=${drawn}`, '-d', 'Location1=Hall%E9', status]);
+    assert.deepStrictEqual(diff(tagged, ini()), ['[Zephra Names] 127.0.0.3: "Hall,~121,,,0,0," -> "Hallé,~121,,,0,0,"']);
+    assert.strictEqual(noteOf(latin), 'Saved: unit 2 (Hallé) Location');
+
+    // A sound box changed is named by its box.
+    await ann.goto(status);
+    const box = "input[name='Check1_2']";
+    await ann.setChecked(box, !(await ann.isChecked(box)));
+    await save(ann);
+    assert.strictEqual(await ann.textContent('.savenote'), 'Saved: Check1_2');
+    const named = ini();
+
+    // Bob hides the setup sections; Ann's page, drawn with them, still saves its setup edits.
+    await ann.goto(status);
+    await bob.goto(status);
+    await bob.uncheck("input[name='ShowSetup']");
+    await save(bob);
+    await ann.fill("input[name='PushDelay']", '6');
+    await save(ann);
+    assert.deepStrictEqual(diff(named, ini()),
+      ['[STATUS] ShowSetup: True -> False', '[Zephra Utilities] PushDelay: "5" -> "6"']);
+    assert.strictEqual(await ann.textContent('.savenote'), 'Saved: PushDelay');
+
+    // A sound box posted to a page that shows no setup sections is refused by its name.
+    const hidden = ini();
+    const sound = curl(['-d', 'Save=1', '--data-urlencode', `drawn=${drawnOf(curl([status]))}`, '-d', 'Check1_3=1',
+      status]);
+    assert.deepStrictEqual(diff(hidden, ini()), []);
+    assert.match(noteOf(sound), /^Nothing was saved: Check1_3 is a setup option, and the page shows none/);
+  } finally {
+    await browser.close();
+    await host.stop();
+  }
+});
+
+test('a changed ServerPort is served from the next start, and the page and the appliances stay on the running one', async () => {
+  const sim = await startAppliances(['kitchen']);
+  const host = await startHost({ names: [`127.0.0.2/${sim.http.kitchen}="Kitchen"`], more: STATUS });
+  const browser = await launchBrowser();
+  try {
+    const { ini, status, pages: [ann] } = await statusPages(host, browser, 1);
+    const running = String(host.serverPort);
+    const next = String(await freePort());
+    const before = ini();
+    await ann.fill("input[name='ServerPort']", next);
+    await save(ann);
+    assert.deepStrictEqual(diff(before, ini()), [`[Zephra Utilities] ServerPort: ${running} -> "${next}"`]);
+    assert.strictEqual(await ann.textContent('.savenote'), `Saved: ServerPort. ServerPort ${next} takes effect at ` +
+      `the next start of the plug-in; until then the status page and the appliances stay on port ${running}.`);
+    assert.ok(!host.output().includes(`:${next}/`), host.output());
+
+    // A speech is fetched from the port being served.
+    await host.run('ZephraSpeak "kitchen", "Dinner is ready"');
+    const fetched = () => /(ok|fetch-failed) wav="([^"]*)"/.exec(sim.log());
+    const deadline = Date.now() + 120000;
+    while (!fetched() && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+    assert.ok(fetched(), sim.log());
+    assert.strictEqual(fetched()[1], 'ok', sim.log());
+    assert.ok(fetched()[2].startsWith(`http://127.0.0.1:${running}/`), sim.log());
+    assert.strictEqual(curl(['-o', '/dev/null', '-w', '%{http_code}', status]), '200');
+  } finally {
+    await browser.close();
+    await host.stop();
+    await sim.stop();
   }
 });

@@ -23,7 +23,9 @@
 #include "core/Zephra.h"
 #include "host/reva.h"
 #include "host/tests/RevaTestBed.h"
+#include "web/TCPServer.h"
 #include "web/tests/StatusBed.h"
+#include "simkit/testing/ReservedPort.h"
 #include "setup/tests/window/RealInput.h"  // last: it brings Xlib's macros
 
 namespace zephra::testing {
@@ -596,7 +598,8 @@ TEST_F(SetupWindowByHand, ACharacterTheFilesCannotKeepIsRefusedByItsLabel) {
 }
 
 // What a user types in the window is held to the checks the status page's save makes: an IP
-// box that holds no address is refused by its label and unit, and nothing is written.
+// box that holds no address is refused by its label and unit, a row typed without one by its
+// name, and nothing is written.
 TEST_F(SetupWindowByHand, ATypedAddressThatIsNoneIsRefusedAsThePageRefusesIt) {
     WorkedWindow bed(input, kShared);
     const std::string before = bed.Mark();
@@ -605,6 +608,11 @@ TEST_F(SetupWindowByHand, ATypedAddressThatIsNoneIsRefusedAsThePageRefusesIt) {
     bed.RefusedAndCancelled(refusal, "refused-address.png");
     EXPECT_EQ(refusal.rfind("Nothing was saved: IP of unit 1 (Kitchen) cannot hold 'a  b' (an IPv4 address", 0), 0u)
         << refusal;
+    bed.NothingWasWritten(before);
+    // A row typed without an address would be stored nowhere: it is refused by its name.
+    bed.Type("aName_5", "Garage");
+    bed.RefusedAndCancelled(refusal, "refused-unit-no-address.png");
+    EXPECT_EQ(refusal, "Nothing was saved: unit 6 (Garage) has no IP: type the appliance's address, or clear the row.");
     bed.NothingWasWritten(before);
 }
 
@@ -940,15 +948,50 @@ TEST_F(SetupWindowByHand, AnEditOfARemovedUnitDoesNotLandOnOneHandedItsFreedCode
     bed.NothingWasWritten(others);
 }
 
-// A row typed without an address would be stored nowhere: it is refused by its name.
-TEST_F(SetupWindowByHand, ARowTypedWithoutAnAddressIsRefusedByItsName) {
-    WorkedWindow bed(input, kHandedCodes);
+// Twelve appliances: the window shows the first nine. Its user gives row 9 to a new appliance at
+// U11's address, which no row shows: refused, and U11 stays.
+TEST_F(SetupWindowByHand, ARowTypedAtTheAddressOfAnApplianceNoRowShowsIsRefused) {
+    std::vector<std::string> lines = {"[Zephra Utilities]", "ServerPort=\"8081\"", "HomeseerIP=\"127.0.0.1\"",
+                                      "ResizeQuestion=1", "[Zephra Names]"};
+    for (int i = 1; i <= 12; ++i)
+        lines.push_back("127.0.0." + std::to_string(10 + i) + "=\"U" + std::to_string(i) + ",R" +
+                        std::to_string(i * 10) + ",,,0,0,\"");
+    WorkedWindow bed(input, IniText(lines));
     const std::string before = bed.Mark();
     std::string refusal;
-    bed.Type("aName_5", "Garage");
-    bed.RefusedAndCancelled(refusal, "refused-unit-no-address.png");
-    EXPECT_EQ(refusal, "Nothing was saved: unit 6 (Garage) has no IP: type the appliance's address, or clear the row.");
+    bed.Type("aName_8", "New");
+    bed.Type("aIP_8", "127.0.0.21");
+    bed.RefusedAndCancelled(refusal, "refused-unit-beyond-rows.png");
+    EXPECT_EQ(refusal,
+              "Nothing was saved: IP of unit 9 (New) holds the address of U11 at 127.0.0.21, which no row shows (the "
+              "rows hold the first nine units).");
     bed.NothingWasWritten(before);
+    EXPECT_EQ(LineOf(bed.Ini(), "127.0.0.21="), "127.0.0.21=\"U11,R110,,,0,0,\"\r");
+}
+
+// With the plug-in's server listening, the window's user types another server port: the update
+// stores it and says it takes effect at the next start, and the appliances are still told the
+// port being served.
+TEST_F(SetupWindowByHand, AServerPortTypedIsServedFromTheNextStartAndTheWindowSaysSo) {
+    simkit::testing::ReservedPort running, next;
+    const std::string port = std::to_string(running.port()), later = std::to_string(next.port());
+    WorkedWindow bed(input, IniText({"[Zephra Utilities]", "ServerPort=\"" + port + "\"", "HomeseerIP=\"127.0.0.1\"",
+                                     "ResizeQuestion=1", "[Zephra Names]", "127.0.0.2=\"Kitchen,Q1,,,0,0,\""}));
+    InitZephraUtilities(bed.state);
+    LoadTCPServerWindow(bed.state);
+    ASSERT_EQ(bed.state.Part<TCPServerPart>().Window->Socket(0).LocalPort, running.port());
+    const std::string before = bed.Mark();
+    std::string said;
+    bed.ClickTab(1);  // "Definitions"
+    bed.Type("aServerPort", later);
+    bed.UpdateRefused(said, "server-port-next-start.png");
+    bed.Work();
+    EXPECT_EQ(said, "ServerPort " + later +
+                        " takes effect at the next start of the plug-in; until then the status page and the "
+                        "appliances stay on port " +
+                        port + ".");
+    EXPECT_EQ(Added(before, bed.Ini()), Strings{"ServerPort=\"" + later + "\"\r"});
+    EXPECT_EQ(settings::ApplianceServer(bed.state.settings), "http://127.0.0.1:" + port);
 }
 
 // The server's address typed with a blank after it is stored without; one that is no address is
