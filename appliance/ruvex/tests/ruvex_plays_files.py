@@ -176,5 +176,14 @@ os.makedirs(alone, exist_ok=True)
 program = shutil.copy(RUVEX, os.path.join(alone, "ruvex"))
 result = ruvex("-v", first.path, program=program, library_path=os.path.dirname(PLUGIN))
 tally.check("plug-in by search path", result.returncode == 0 and "'Plimsa_rave.so'" in result.stderr, result.stderr)
+# A plug-in that cannot be loaded: the program says so in its own name.
+broken = os.path.join(WORK, "broken")
+os.makedirs(broken, exist_ok=True)
+program = shutil.copy(RUVEX, os.path.join(broken, "ruvex"))
+open(os.path.join(broken, "Plimsa_rave.so"), "wb").close()
+result = ruvex(first.path, program=program)
+tally.check("plug-in not loaded", result.returncode == 1 and result.stderr.endswith(
+    f"ruvex: the plug-in {os.path.join(broken, 'Plimsa_rave.so')} cannot be loaded: nothing is played\n"),
+    result.stderr)
 
 tally.finish()
