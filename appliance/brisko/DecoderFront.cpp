@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "brisko/FrontMessages.h"
+#include "wav/WavHeader.h"
 
 namespace brisko {
 
@@ -195,31 +196,34 @@ bool MayBeEndTags(const std::uint8_t* p, std::size_t len)
 
 int CheckRIFF(const std::uint8_t* p, std::size_t len)
 {
-    if (len < 4 || std::memcmp(p, "RIFF", 4) != 0) return -1;
+    if (len < 4 || !wav::IsRiff(p)) return -1;
     for (std::size_t i = 4;; ++i) {
         if (len - i < 5) return -2;
-        if (std::memcmp(p + i, "data", 4) == 0) return static_cast<int>(i + 6);
+        if (wav::IdIs(p + i, "data")) return static_cast<int>(i + 6);
     }
 }
 
-bool OtherSoundFile(const std::uint8_t* buf, std::size_t len)
+const char* OtherSoundKind(const std::uint8_t* buf, std::size_t len)
 {
     if (len >= 12 && std::memcmp(buf, "FORM", 4) == 0 &&
         (std::memcmp(buf + 8, "AIFF", 4) == 0 || std::memcmp(buf + 8, "AIFC", 4) == 0))
-        return true;
-    if (len < 12 || std::memcmp(buf, "RIFF", 4) != 0 || std::memcmp(buf + 8, "WAVE", 4) != 0) return false;
-    for (std::size_t i = 12; i + 10 <= len;) {
-        const std::uint32_t size = buf[i + 4] | buf[i + 5] << 8 | buf[i + 6] << 16 | std::uint32_t(buf[i + 7]) << 24;
-        if (std::memcmp(buf + i, "fmt ", 4) == 0) {
+        return "AIFF";
+    if (len < wav::kRiffBytes || !wav::IsRiffWave(buf)) return nullptr;
+    for (std::size_t i = wav::kRiffBytes; i + wav::kChunkHeadBytes + 2 <= len;) {
+        const wav::ChunkHead chunk = wav::ReadChunkHead(buf + i);
+        if (chunk.Is("fmt ")) {
             // Format tags 0x50 and 0x55: MPEG Layer I/II and Layer III.
             const unsigned tag = buf[i + 8] | buf[i + 9] << 8;
-            return tag != 0x50 && tag != 0x55;
+            return tag != 0x50 && tag != 0x55 ? "WAV" : nullptr;
         }
-        if (std::memcmp(buf + i, "data", 4) == 0 || size > len) break;
-        i += 8 + size + (size & 1);
+        if (chunk.Is("data") || chunk.size > len) break;
+        i += wav::kChunkHeadBytes + chunk.size;
+        if (chunk.size % 2 == 1 && i + 5 <= len && wav::PadByteAt(buf + i)) ++i;
     }
-    return false;
+    return nullptr;
 }
+
+bool OtherSoundFile(const std::uint8_t* buf, std::size_t len) { return OtherSoundKind(buf, len) != nullptr; }
 
 int ScanForMPEG_l(const std::uint8_t* buf, std::size_t len, std::int64_t* skip)
 {

@@ -63,7 +63,8 @@ int CheckRIFF(const std::uint8_t* p, std::size_t len);
 
 // Whether the data begin as a sound file of another kind: a RIFF WAVE whose samples are not MPEG
 // audio, an AIFF or AIFC. Their samples can hold chains of frame headers by chance (a steady tone
-// repeats its bytes), so no header in them is believed.
+// repeats its bytes), so no header in them is believed. The kind ("WAV", "AIFF"), or null.
+const char* OtherSoundKind(const std::uint8_t* buf, std::size_t len);
 bool OtherSoundFile(const std::uint8_t* buf, std::size_t len);
 
 // Offset of the first confirmed frame header, or kFrontNoHeader, kFrontScanMore, kFrontScanSkip.

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -50,6 +51,7 @@ MvPluginCtrl* load_plugin(const std::string& path) {
     options.setMinorVersion = false;
     options.beforeInit = ReadSettings;
     if (LoadDll(path.c_str(), ctrl, options) != 0) {
+        std::fprintf(stderr, messages::kCannotLoad, messages::kProgramName, path.c_str());
         std::free(ctrl);
         return nullptr;
     }

@@ -8,6 +8,7 @@ inline constexpr const char* kCannotOpen = "%s: cannot open %s: %s\n";
 // The plug-in's error text, after the program's name and, when the text does not name it, the file.
 inline constexpr const char* kPluginError = "%s: %s\n";
 inline constexpr const char* kPluginErrorOf = "%s: %s: %s\n";
+inline constexpr const char* kCannotLoad = "%s: the plug-in %s cannot be loaded: nothing is played\n";
 inline constexpr const char* kFileLine = "file = %s\n";
 inline constexpr const char* kYouPressed = "In %s UserInputThread() You pressed %s\n";
 inline constexpr const char* kSourceName = "Ruvex_rave";

@@ -51,7 +51,9 @@ std::array<uint8_t, kHeaderBytes> Header(const Format& format, uint32_t dataByte
     return h;
 }
 
-bool ChunkHead::Is(const char* name) const { return std::memcmp(id.data(), name, 4) == 0; }
+bool IdIs(const uint8_t* at, const char* name) { return std::memcmp(at, name, 4) == 0; }
+
+bool ChunkHead::Is(const char* name) const { return IdIs(reinterpret_cast<const uint8_t*>(id.data()), name); }
 
 bool IsChunkId(const uint8_t* id) {
     for (int i = 0; i < 4; ++i)
@@ -61,9 +63,9 @@ bool IsChunkId(const uint8_t* id) {
 
 bool PadByteAt(const uint8_t* behind) { return !IsChunkId(behind) && IsChunkId(behind + 1); }
 
-bool IsRiffWave(const uint8_t* head) {
-    return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
-}
+bool IsRiff(const uint8_t* head) { return IdIs(head, "RIFF"); }
+
+bool IsRiffWave(const uint8_t* head) { return IsRiff(head) && IdIs(head + 8, "WAVE"); }
 
 ChunkHead ReadChunkHead(const uint8_t* head) {
     ChunkHead chunk{};

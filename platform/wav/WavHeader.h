@@ -48,6 +48,10 @@ bool IsChunkId(const uint8_t* id);
 // so the pad is taken where the next identifier stands after it and none stands at `behind`.
 bool PadByteAt(const uint8_t* behind);
 
+// Whether the four bytes at `at` are the identifier `name`.
+bool IdIs(const uint8_t* at, const char* name);
+// Whether the four bytes at `head` open a RIFF file (of any form).
+bool IsRiff(const uint8_t* head);
 // Whether the kRiffBytes at `head` open a RIFF WAVE file.
 bool IsRiffWave(const uint8_t* head);
 // The kChunkHeadBytes at `head`.

@@ -274,8 +274,10 @@ int main(int argc, char **argv)
     LoadDllOptions options;
     options.printLoaded = options.printSucceeded = g_host.verbose;
     options.beforeInit = ReadSettings;
-    if (LoadDll(pluginPath, &player.ctrl, options) != 0)
+    if (LoadDll(pluginPath, &player.ctrl, options) != 0) {
+        std::fprintf(stderr, "mvhost: the plug-in %s cannot be loaded: nothing is played\n", pluginPath);
         return 2;
+    }
 
     player.params.delta = 1;
     Print(std::string("> open ") + url);

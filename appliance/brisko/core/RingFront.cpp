@@ -77,6 +77,8 @@ bool RingFront::ParseFailed(int result, std::string& error)
 {
     if (result == kFrontNeedData) {
         if (!front_.end_of_data) error = kBufferInsufficient;
+        // A sound file of another kind is said to be one, whatever the fill.
+        if (const char* kind = OtherSoundKind(p_, len_)) error = std::string(kOtherSoundFile) + kind;
         Print(kNotEnoughData);
         return false;
     }

@@ -227,6 +227,16 @@ TEST(PluginEndToEndFaults, SoundFilesOfOtherKindsAndTextAreRefused)
         EXPECT_EQ(log.find("Stream format changed"), std::string::npos) << log;
         EXPECT_TRUE(readFile(wav).empty()) << file << ": the device was opened";
     }
+    // The sound files are said to be what they are, whether the start fill ended the search or
+    // the end of the file did.
+    for (const auto& [file, kind] : {std::pair{files[0], "WAV"}, std::pair{files[1], "AIFF"}}) {
+        const std::vector<std::uint8_t> bytes = readFile(file + ".out.wav.log");
+        const std::string log(bytes.begin(), bytes.end());
+        EXPECT_NE(log.find(std::string("error: MPEG Audio Plugin: not MPEG audio but a sound file of another kind: ") +
+                           kind + "\n"),
+                  std::string::npos)
+            << log;
+    }
 }
 
 // A file that is not there fails at the open, and no command runs after it.

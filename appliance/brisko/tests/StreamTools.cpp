@@ -1,6 +1,7 @@
 #include "StreamTools.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,32 @@ std::string workDir()
 }
 
 bool run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
+
+namespace {
+
+// The tests of one program run as processes side by side and make the same files by name: each
+// file is made under a name of this process's own (its extension kept, which tells the tools the
+// format) and renamed into place whole, so that no test reads another's file half written.
+std::string PartName(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
+    return path.substr(0, dot) + ".part-" + std::to_string(::getpid()) + path.substr(dot);
+}
+
+// Runs the command with the file's part name in place of "%s" (once), then puts the file in place.
+bool runInto(const std::string& path, const std::string& command)
+{
+    const std::string part = PartName(path);
+    std::string cmd = command;
+    cmd.replace(cmd.find("%s"), 2, part);
+    if (run(cmd) && std::rename(part.c_str(), path.c_str()) == 0) return true;
+    std::remove(part.c_str());
+    return false;
+}
+
+}  // namespace
 
 std::vector<std::uint8_t> readFile(const std::string& path)
 {
@@ -65,8 +92,12 @@ Wav readWav(const std::string& path)
 
 void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const std::string part = PartName(path);
+    {
+        std::ofstream out(part, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::rename(part.c_str(), path.c_str());
 }
 
 std::string makeSource(const std::string& name, int rate, int channels, double seconds, int lowpassHz)
@@ -74,10 +105,10 @@ std::string makeSource(const std::string& name, int rate, int channels, double s
     std::string path = workDir() + "/" + name + ".wav";
     char cmd[512];
     std::snprintf(cmd, sizeof cmd,
-                  "sox -D -R -n -r %d -c %d -b 16 '%s' synth %.2f pinknoise synth %.2f sine %d-%d gain -9 "
+                  "sox -D -R -n -r %d -c %d -b 16 '%%s' synth %.2f pinknoise synth %.2f sine %d-%d gain -9 "
                   "sinc -%d fade 0.05 %.2f 0.1",
-                  rate, channels, path.c_str(), seconds, seconds, lowpassHz / 20, lowpassHz / 3, lowpassHz, seconds);
-    if (!run(cmd)) return "";
+                  rate, channels, seconds, seconds, lowpassHz / 20, lowpassHz / 3, lowpassHz, seconds);
+    if (!runInto(path, cmd)) return "";
     return path;
 }
 
@@ -88,25 +119,25 @@ std::string makeStream(const std::string& name, int rate, int channels, const st
     std::string src = makeSource("src_" + name, rate, channels, seconds, lowpass);
     if (src.empty()) return "";
     char cmd[1024];
-    std::snprintf(cmd, sizeof cmd, encode.c_str(), src.c_str(), out.c_str());
-    return run(cmd) ? out : "";
+    std::snprintf(cmd, sizeof cmd, encode.c_str(), src.c_str(), "%s");
+    return runInto(out, cmd) ? out : "";
 }
 
 std::string makeTone(const std::string& name, int rate, int channels, int hz, double seconds)
 {
     std::string path = workDir() + "/" + name + ".wav";
     char cmd[512];
-    std::snprintf(cmd, sizeof cmd, "sox -D -R -n -r %d -c %d -b 16 '%s' synth %.2f sine %d gain -6 fade 0.02 %.2f 0.02",
-                  rate, channels, path.c_str(), seconds, hz, seconds);
-    return run(cmd) ? path : "";
+    std::snprintf(cmd, sizeof cmd, "sox -D -R -n -r %d -c %d -b 16 '%%s' synth %.2f sine %d gain -6 fade 0.02 %.2f 0.02",
+                  rate, channels, seconds, hz, seconds);
+    return runInto(path, cmd) ? path : "";
 }
 
 std::vector<std::string> makeOtherFiles(const std::string& prefix)
 {
     const std::string base = workDir() + "/" + prefix;
     const std::string wav = base + "_tone.wav", aiff = base + "_tone.aiff", text = base + "_notes.txt";
-    if (!run("sox -R -n -r 48000 -c 2 -b 16 '" + wav + "' synth 3 sine 1000 vol 0.9") ||
-        !run("sox -R '" + wav + "' '" + aiff + "'"))
+    if (!runInto(wav, "sox -R -n -r 48000 -c 2 -b 16 '%s' synth 3 sine 1000 vol 0.9") ||
+        !runInto(aiff, "sox -R '" + wav + "' '%s'"))
         return {};
     std::string words;
     while (words.size() < 20000) words += "A text file is no sound: \xFF\xFB\x90\x64 heard as noise is a fault.\n";

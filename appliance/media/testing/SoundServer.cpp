@@ -18,6 +18,8 @@
 #include <fstream>
 #include <thread>
 
+#include "wav/WavHeader.h"
+
 namespace media::testing {
 
 namespace {
@@ -248,22 +250,11 @@ bool WriteSteppedTone(const std::string &path, int rate, int channels, int secon
         for (int c = 0; c < channels; ++c)
             pcm[static_cast<std::size_t>(i) * channels + c] = v;
     }
+    // The header the system writes; lame, which encodes the file, reads it on its own.
     std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char *>(&v), 4); };
-    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char *>(&v), 2); };
     const uint32_t data = static_cast<uint32_t>(pcm.size() * 2);
-    out.write("RIFF", 4);
-    u32(36 + data);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(static_cast<uint16_t>(channels));
-    u32(static_cast<uint32_t>(rate));
-    u32(static_cast<uint32_t>(rate * channels * 2));
-    u16(static_cast<uint16_t>(channels * 2));
-    u16(16);
-    out.write("data", 4);
-    u32(data);
+    const auto header = wav::Header(wav::PcmFormat(static_cast<uint32_t>(rate), static_cast<uint32_t>(channels), 16), data);
+    out.write(reinterpret_cast<const char *>(header.data()), static_cast<std::streamsize>(header.size()));
     out.write(reinterpret_cast<const char *>(pcm.data()), data);
     return static_cast<bool>(out);
 }

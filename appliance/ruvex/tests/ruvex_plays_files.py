@@ -22,8 +22,11 @@ RUVEX, PLUGIN, WORK, USE = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
 tally = Tally()
 
 
-def ruvex(*args, sink=None, program=RUVEX, library_path=None):
-    env = {k: v for k, v in os.environ.items() if k not in ("LD_LIBRARY_PATH", "ZEPHRA_MEDIA_PLUGINS")}
+def ruvex(*args, sink=None, program=RUVEX, library_path=None, buffer_size=None):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("LD_LIBRARY_PATH", "ZEPHRA_MEDIA_PLUGINS", "PLIMSABUFFERSIZE")}
+    if buffer_size:
+        env["PLIMSABUFFERSIZE"] = str(buffer_size)
     if library_path:
         env["LD_LIBRARY_PATH"] = library_path
     env["ZEPHRA_MEDIA_SETTINGS"] = os.path.join(WORK, "no-settings.conf")
@@ -67,6 +70,16 @@ for case in cases:
     check_played(case.name, case, ruvex("-v", case.path, sink=out), out)
     out = os.path.join(WORK, case.name + ".http.wav")
     check_played(case.name + " over http", case, ruvex("-v", server.url(case.name), sink=out), out)
+
+# Blocks of 8192 bytes in the smallest ring: a file's ring is made room for, a stream's is
+# filled before its header is known and is refused by the setting that would hold them.
+large = next(case for case in cases if case.name == "ima8192-mono.wav")
+out = os.path.join(WORK, "small-ring.wav")
+check_played("large blocks, smallest ring", large, ruvex("-v", large.path, sink=out, buffer_size=5000), out)
+result = ruvex(server.url(large.name), sink=os.path.join(WORK, "small-ring-http.wav"), buffer_size=20000)
+tally.check("large blocks over http, small ring", result.returncode == 1 and
+            "Blocks of 8192 bytes do not fit a buffer of 20000 bytes: set PLIMSABUFFERSIZE to three blocks or more"
+            in result.stderr, result.stderr)
 
 # The first line names the argument; the URL reaches the server unchanged.
 first = cases[0]
@@ -176,5 +189,14 @@ os.makedirs(alone, exist_ok=True)
 program = shutil.copy(RUVEX, os.path.join(alone, "ruvex"))
 result = ruvex("-v", first.path, program=program, library_path=os.path.dirname(PLUGIN))
 tally.check("plug-in by search path", result.returncode == 0 and "'Plimsa_rave.so'" in result.stderr, result.stderr)
+# A plug-in that cannot be loaded: the program says so in its own name.
+broken = os.path.join(WORK, "broken")
+os.makedirs(broken, exist_ok=True)
+program = shutil.copy(RUVEX, os.path.join(broken, "ruvex"))
+open(os.path.join(broken, "Plimsa_rave.so"), "wb").close()
+result = ruvex(first.path, program=program)
+tally.check("plug-in not loaded", result.returncode == 1 and result.stderr.endswith(
+    f"ruvex: the plug-in {os.path.join(broken, 'Plimsa_rave.so')} cannot be loaded: nothing is played\n"),
+    result.stderr)
 
 tally.finish()

@@ -371,6 +371,58 @@ TEST_F(ProgramTest, WithoutASoundDeviceAFailedPlayIsReportedOnceAndStops) {
     EXPECT_FALSE(jukebox.ended());
 }
 
+// The README's recipe, the null output: its players end as soon as they have decoded, yet a
+// repeated two-second track takes two seconds each time, its time counting with the clock, and
+// the player is not started again and again.
+TEST_F(ProgramTest, OnTheNullOutputATrackTakesItsRealTime) {
+    const int port = FreePort();
+    prefs("repeat 1\nport " + std::to_string(port) + "\n");
+    const std::string music = folder / "music";
+    std::filesystem::create_directories(music);
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=2 '" + music +
+                           "/short.mp3'")
+                              .c_str()),
+              0);
+    // The installed madplay, each of its starts noted.
+    const std::string found = folder / "madplay-path";
+    ASSERT_EQ(std::system(("command -v madplay > '" + found + "'").c_str()), 0);
+    std::string madplay = ScratchFolder::readFile(found);
+    madplay.resize(madplay.find_first_of("\r\n"));
+    const std::string starts = folder / "starts";
+    const std::string wrapper =
+        folder.write("bin/madplay", "#!/bin/sh\necho start >> '" + starts + "'\nexec '" + madplay + "' \"$@\"\n");
+    ::chmod(wrapper.c_str(), 0755);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (folder / "bin" + ":" + path).c_str(), 1);
+    Jukebox jukebox(folder, SORVEX_UI_DIR, "null");
+    const bool listening = jukebox.listensOn(port);
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_TRUE(listening) << jukebox.errors();
+    auto ask = [&](const std::string& command) {
+        Client client("127.0.0.1", port);
+        client.send(command + "\n");
+        for (int i = 0; i < 3000 && !testing::holds(client.received(), "200 OK\n") && !client.poll(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return client.received();
+    };
+    EXPECT_EQ(ask("launch " + music + "/short.mp3"), "200 OK\n");
+    // Twelve seconds: at most seven starts of the track; the time shown is never past its length.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(12);
+    while (std::chrono::steady_clock::now() < end) {
+        const std::string status = ask("status");
+        EXPECT_TRUE(testing::holds(status, "mode play\n")) << status;
+        const std::size_t time = status.find("time ");
+        if (time != std::string::npos) {
+            EXPECT_LE(std::atoi(status.c_str() + time + 5), 2) << status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    const std::string started = ScratchFolder::readFile(starts);
+    const auto count = std::count(started.begin(), started.end(), '\n');
+    EXPECT_GE(count, 3) << jukebox.errors();
+    EXPECT_LE(count, 7) << jukebox.errors();
+}
+
 // Named pipes in the music folder, where a jukebox that opened them would wait for a writer for
 // good: a list file, a track table and a track that are pipes, and a folder whose page
 // description and cover picture are pipes. The jukebox starts in that folder, refuses each pipe

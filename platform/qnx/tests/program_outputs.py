@@ -117,6 +117,14 @@ def check_full_disk(wav, mp3, folder, how):
             os.remove(out_path)
 
 
+def check_missing_input():
+    """A file to decode that is not there is named with the reason."""
+    missing = os.path.join(WORK, "missing.mp3")
+    status, out, _ = run([TOOLS["briskodec"], "-q", "-o", os.path.join(WORK, "missing.raw"), missing])
+    check("briskodec of a missing file", status == 1 and
+          f"briskodec: cannot open '{missing}': No such file or directory" in out, f"exit {status}: {out}")
+
+
 def fill_disk_test(wav, mp3):
     """Runs inside a mount namespace of its own, where a 64 KiB disk can be had."""
     folder = os.path.join(WORK, "small-disk")
@@ -181,6 +189,7 @@ def main():
         check_refused_outputs(wav, mp3)
         check_full_disk(wav, mp3, None, "into /dev/full")
         check_named_pipes(wav, mp3)
+        check_missing_input()
         # The small disk is mounted in a user and mount namespace of the test's own.
         env = dict(os.environ, PROGRAM_OUTPUTS_INSIDE="1")
         inside = subprocess.run(["unshare", "-rm", sys.executable, *sys.argv], env=env, capture_output=True,

@@ -81,7 +81,8 @@ check "error text" "error: tone: decoding failed" "$(echo "$out" | grep '^error'
 
 "$mvhost" /nonexistent/plugin.so tone://440/10 >"$work/out" 2>"$work/err"
 check "load failure exit status" "2" "$?"
-check "load failure message" ' LoadDll(): dlopen("/nonexistent/plugin.so") failed (/nonexistent/plugin.so: cannot open shared object file: No such file or directory)' "$(cat "$work/err")"
+check "load failure message" ' LoadDll(): dlopen("/nonexistent/plugin.so") failed (/nonexistent/plugin.so: cannot open shared object file: No such file or directory)
+mvhost: the plug-in /nonexistent/plugin.so cannot be loaded: nothing is played' "$(cat "$work/err")"
 
 "$mvhost" "$plugin" >/dev/null 2>&1
 check "usage exit status" "2" "$?"
