@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -105,6 +106,32 @@ private:
     int status_ = -1;
 };
 
+// A madplay first on PATH while the object lives: it notes the track of each start (its last
+// argument, a line each in `started`), then runs the installed one.
+class NotedMadplay {
+public:
+    NotedMadplay(const ScratchFolder& folder, const std::string& started)
+        : path_(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") {
+        folder.write("bin/madplay", "#!/bin/sh\nfor last; do :; done\necho \"$last\" >> '" + started +
+                                        "'\nPATH=${PATH#*:} exec madplay \"$@\"\n");
+        ::chmod((folder / "bin/madplay").c_str(), 0755);
+        setenv("PATH", (folder / "bin" + ":" + path_).c_str(), 1);
+    }
+    ~NotedMadplay() { setenv("PATH", path_.c_str(), 1); }
+
+private:
+    std::string path_;
+};
+
+// What the jukebox answers to one command, up to its "200 OK".
+std::string Reply(int port, const std::string& command) {
+    Client client("127.0.0.1", port);
+    client.send(command + "\n");
+    for (int i = 0; i < 3000 && !testing::holds(client.received(), "200 OK\n") && !client.poll(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return client.received();
+}
+
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -113,6 +140,14 @@ protected:
         setenv("HOME", folder.path().c_str(), 1);
     }
     void prefs(const std::string& text) { folder.write("prefs", "shuffle 0\n" + text); }
+    // Starts the jukebox with a madplay that notes each track it is started on (NotedMadplay);
+    // true once its port answers.
+    bool startWithNotedMadplay(std::optional<Jukebox>& jukebox, const std::string& name, const std::string& started,
+                               int port) {
+        NotedMadplay madplay(folder, started);
+        jukebox.emplace(folder, SORVEX_UI_DIR, name);
+        return jukebox->listensOn(port);
+    }
     // The main window's title bar names, as the display lists them.
     std::string windows() {
         const std::string list = folder / "windows";
@@ -312,33 +347,15 @@ TEST_F(ProgramTest, OnTheNullOutputATrackTakesItsRealTime) {
                            "/short.mp3'")
                               .c_str()),
               0);
-    // The installed madplay, each of its starts noted.
-    const std::string found = folder / "madplay-path";
-    ASSERT_EQ(std::system(("command -v madplay > '" + found + "'").c_str()), 0);
-    std::string madplay = ScratchFolder::readFile(found);
-    madplay.resize(madplay.find_first_of("\r\n"));
     const std::string starts = folder / "starts";
-    const std::string wrapper =
-        folder.write("bin/madplay", "#!/bin/sh\necho start >> '" + starts + "'\nexec '" + madplay + "' \"$@\"\n");
-    ::chmod(wrapper.c_str(), 0755);
-    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (folder / "bin" + ":" + path).c_str(), 1);
-    Jukebox jukebox(folder, SORVEX_UI_DIR, "null");
-    const bool listening = jukebox.listensOn(port);
-    setenv("PATH", path.c_str(), 1);
-    ASSERT_TRUE(listening) << jukebox.errors();
-    auto ask = [&](const std::string& command) {
-        Client client("127.0.0.1", port);
-        client.send(command + "\n");
-        for (int i = 0; i < 3000 && !testing::holds(client.received(), "200 OK\n") && !client.poll(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return client.received();
-    };
-    EXPECT_EQ(ask("launch " + music + "/short.mp3"), "200 OK\n");
+    std::optional<Jukebox> running;
+    ASSERT_TRUE(startWithNotedMadplay(running, "null", starts, port)) << running->errors();
+    Jukebox& jukebox = *running;
+    EXPECT_EQ(Reply(port, "launch " + music + "/short.mp3"), "200 OK\n");
     // Twelve seconds: at most seven starts of the track; the time shown is never past its length.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(12);
     while (std::chrono::steady_clock::now() < end) {
-        const std::string status = ask("status");
+        const std::string status = Reply(port, "status");
         EXPECT_TRUE(testing::holds(status, "mode play\n")) << status;
         const std::size_t time = status.find("time ");
         if (time != std::string::npos) {
@@ -374,15 +391,9 @@ TEST_F(ProgramTest, NamedPipesInTheMusicFolderAreRefusedAndTheJukeboxAnswersOn) 
     folder.write("music/list.m3u", "one.mp3\npipe.mp3\ntwo.mp3\n");
     // The real player, noting each track it is started on.
     const std::string started = folder / "started";
-    folder.write("bin/madplay", "#!/bin/sh\nfor last; do :; done\necho \"$last\" >> '" + started +
-                                    "'\nPATH=${PATH#*:} exec madplay \"$@\"\n");
-    ::chmod((folder / "bin/madplay").c_str(), 0755);
-    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-    setenv("PATH", (folder / "bin" + ":" + path).c_str(), 1);
-    Jukebox jukebox(folder, SORVEX_UI_DIR, "pipes");
-    const bool listening = jukebox.listensOn(port);
-    setenv("PATH", path.c_str(), 1);
-    ASSERT_TRUE(listening) << jukebox.errors();
+    std::optional<Jukebox> running;
+    ASSERT_TRUE(startWithNotedMadplay(running, "pipes", started, port)) << running->errors();
+    Jukebox& jukebox = *running;
     // One line, then "status": what the jukebox answered within a minute.
     auto ask = [&](const std::string& line) {
         Client client("127.0.0.1", port);
