@@ -151,8 +151,8 @@ private:
     {
         if (!error_) {
             error_ = error;
-            std::fprintf(stderr, kCannotWrite, kSinkVariable, segmentPath_.empty() ? path_.c_str() : segmentPath_.c_str(),
-                         std::strerror(error));
+            std::fprintf(stderr, kCannotWrite, kSinkVariable,
+                         segmentPath_.empty() ? path_.c_str() : segmentPath_.c_str(), std::strerror(error));
         }
         return -error_;
     }

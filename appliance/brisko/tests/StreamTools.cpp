@@ -127,8 +127,9 @@ std::string makeTone(const std::string& name, int rate, int channels, int hz, do
 {
     std::string path = workDir() + "/" + name + ".wav";
     char cmd[512];
-    std::snprintf(cmd, sizeof cmd, "sox -D -R -n -r %d -c %d -b 16 '%%s' synth %.2f sine %d gain -6 fade 0.02 %.2f 0.02",
-                  rate, channels, seconds, hz, seconds);
+    std::snprintf(cmd, sizeof cmd,
+                  "sox -D -R -n -r %d -c %d -b 16 '%%s' synth %.2f sine %d gain -6 fade 0.02 %.2f 0.02", rate, channels,
+                  seconds, hz, seconds);
     return runInto(path, cmd) ? path : "";
 }
 

@@ -253,7 +253,8 @@ bool WriteSteppedTone(const std::string &path, int rate, int channels, int secon
     // The header the system writes; lame, which encodes the file, reads it on its own.
     std::ofstream out(path, std::ios::binary);
     const uint32_t data = static_cast<uint32_t>(pcm.size() * 2);
-    const auto header = wav::Header(wav::PcmFormat(static_cast<uint32_t>(rate), static_cast<uint32_t>(channels), 16), data);
+    const auto header =
+        wav::Header(wav::PcmFormat(static_cast<uint32_t>(rate), static_cast<uint32_t>(channels), 16), data);
     out.write(reinterpret_cast<const char *>(header.data()), static_cast<std::streamsize>(header.size()));
     out.write(reinterpret_cast<const char *>(pcm.data()), data);
     return static_cast<bool>(out);

@@ -70,8 +70,8 @@ int decompress(const uint8_t* input, uint32_t n, uint8_t* output, uint32_t capac
         if (!state.table) return -1;
         return MuALawDecompress(input, std::min(n, capacity / 2), output, state.table);
     case kCodecImaAdpcm: return imaAdpcmDecompress(input, n, output, capacity, state.channels, state.blockAlign);
-    case kCodecMsAdpcm: return msAdpcmDecompress(input, n, output, capacity, state.channels, state.blockAlign,
-                                                    state.repairedBlocks);
+    case kCodecMsAdpcm:
+        return msAdpcmDecompress(input, n, output, capacity, state.channels, state.blockAlign, state.repairedBlocks);
     case kCodecGsm: return GSMDecompress(state.gsm.get(), input, n, output, capacity);
     default: std::fputs(kUnknownDecompressCode, stderr); return 0;
     }

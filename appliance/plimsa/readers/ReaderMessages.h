@@ -14,7 +14,8 @@ inline constexpr const char* kIffEdpcm = "IFF_EDPCM";
 inline constexpr const char* kVocUnsupported = "VOC Unsupported compression format";
 
 // Said once per play of a file (the %s) whose damaged blocks play on.
-inline constexpr const char* kRepairedBlocks = "%s: damaged MS ADPCM blocks (unknown predictor) played with predictor 0\n";
+inline constexpr const char* kRepairedBlocks =
+    "%s: damaged MS ADPCM blocks (unknown predictor) played with predictor 0\n";
 
 inline constexpr const char* kAuthor = "Author: %s\n";
 inline constexpr const char* kCopyright = "CopyRight: ";

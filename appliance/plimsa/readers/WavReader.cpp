@@ -61,8 +61,7 @@ void ReadInfo(ByteSource& source, const Chunk& info, SoundStream& stream) {
 
 // Walks the chunks behind the fmt chunk (of fmtSize bytes) up to "data"; returns kAccepted or
 // kNoSampleData.
-int FindDataChunk(ByteSource& source, SoundStream& stream, uint32_t fmtSize, uint64_t& dataStart,
-                  uint32_t& dataSize) {
+int FindDataChunk(ByteSource& source, SoundStream& stream, uint32_t fmtSize, uint64_t& dataStart, uint32_t& dataSize) {
     Chunk chunk{{'f', 'm', 't', ' '}, fmtSize, kFmtChunkOffset};
     while (NextChunk(source, false, chunk)) {
         if (chunk.is("data")) {
@@ -154,7 +153,8 @@ int read_file_data(ByteSource& source, SoundStream& stream) {
 
     uint64_t dataStart = 0;
     uint32_t dataSize = 0;
-    if (const int result = FindDataChunk(source, stream, fmtSize, dataStart, dataSize); result != kAccepted) return result;
+    if (const int result = FindDataChunk(source, stream, fmtSize, dataStart, dataSize); result != kAccepted)
+        return result;
     if (Refuse(stream, tag)) return kAccepted;
     // A header that would have the rates or units divided by zero cannot play.
     if (format.sampleRate == 0 || format.channels == 0 || format.byteRate == 0 || format.blockAlign == 0)

@@ -87,9 +87,9 @@ TEST(MsAdpcm, ABadPredictorPlaysAsPredictorZeroAndAShortPieceEndsTheStream) {
     state.blockAlign = 8;
     const std::vector<uint8_t> twoBlocks = {0, 16, 0, 100, 0, 50, 0, 0x12, 9, 16, 0, 100, 0, 50, 0, 0x12};
     std::vector<uint8_t> output(OutputCapacity(16));
-    EXPECT_EQ(decompress(twoBlocks.data(), 16, output.data(), static_cast<uint32_t>(output.size()), state,
-                         kCodecMsAdpcm),
-              16);
+    EXPECT_EQ(
+        decompress(twoBlocks.data(), 16, output.data(), static_cast<uint32_t>(output.size()), state, kCodecMsAdpcm),
+        16);
     EXPECT_EQ(state.repairedBlocks, 1u);
 }
 

@@ -343,10 +343,10 @@ TEST_F(ProgramTest, OnTheNullOutputATrackTakesItsRealTime) {
     prefs("repeat 1\nport " + std::to_string(port) + "\n");
     const std::string music = folder / "music";
     std::filesystem::create_directories(music);
-    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=2 '" + music +
-                           "/short.mp3'")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(
+            ("ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=2 '" + music + "/short.mp3'").c_str()),
+        0);
     const std::string starts = folder / "starts";
     std::optional<Jukebox> running;
     ASSERT_TRUE(startWithNotedMadplay(running, "null", starts, port)) << running->errors();

@@ -21,8 +21,7 @@ namespace {
 
 class RegularFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "regular-file-XXXXXX").string();
         folder = ::mkdtemp(pattern.data());
     }
@@ -30,11 +29,10 @@ protected:
     std::filesystem::path folder;
 };
 
-TEST_F(RegularFileTest, ARegularFileOpensAndReads)
-{
+TEST_F(RegularFileTest, ARegularFileOpensAndReads) {
     const std::string path = folder / "song.wav";
     std::ofstream(path) << "RIFF";
-    std::FILE *file = regularfile::OpenRegularStream(path, O_RDONLY, "rb");
+    std::FILE* file = regularfile::OpenRegularStream(path, O_RDONLY, "rb");
     ASSERT_NE(file, nullptr);
     char text[5] = {};
     EXPECT_EQ(std::fread(text, 1, 4, file), 4u);
@@ -43,8 +41,7 @@ TEST_F(RegularFileTest, ARegularFileOpensAndReads)
     EXPECT_TRUE(regularfile::IsRegularFile(path));
 }
 
-TEST_F(RegularFileTest, PipesFoldersAndDevicesAreRefusedAtOnce)
-{
+TEST_F(RegularFileTest, PipesFoldersAndDevicesAreRefusedAtOnce) {
     const std::string pipe = folder / "pipe";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     // A writer that opens the pipe once a reader has it and writes for as long as it stays open.
@@ -59,7 +56,7 @@ TEST_F(RegularFileTest, PipesFoldersAndDevicesAreRefusedAtOnce)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-    for (const std::string &path : {pipe, folder.string(), std::string("/dev/zero")}) {
+    for (const std::string& path : {pipe, folder.string(), std::string("/dev/zero")}) {
         for (int attempt = 0; attempt < 50; ++attempt) {
             errno = 0;
             EXPECT_EQ(regularfile::OpenRegularStream(path, O_RDONLY, "rb"), nullptr) << path;

@@ -83,7 +83,9 @@ TEST(WavHeader, ThePadByteIsTakenWhereTheNextIdentifierStandsBehindIt) {
     EXPECT_FALSE(wav::PadByteAt(printableSize));
     EXPECT_FALSE(wav::PadByteAt(neither));
     EXPECT_TRUE(wav::IsChunkId(reinterpret_cast<const uint8_t*>("(c) ")));
-    EXPECT_FALSE(wav::IsChunkId(reinterpret_cast<const uint8_t*>("da\x7F" "a")));
+    EXPECT_FALSE(
+        wav::IsChunkId(reinterpret_cast<const uint8_t*>("da\x7F"
+                                                        "a")));
 }
 
 TEST(WavHeader, ReadsBackTheFieldsOfAHeaderAndRefusesOtherFiles) {
