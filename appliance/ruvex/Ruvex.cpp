@@ -16,6 +16,7 @@
 #include "Player.h"
 #include "RuvexMessages.h"
 #include "media/LoadDll.h"
+#include "regularfile/RegularFile.h"
 
 namespace ruvex {
 
@@ -128,11 +129,17 @@ int main(int argc, char** argv) {
     if (bVerbose) std::fprintf(stderr, messages::kFileLine, line.argument.c_str());
     const std::string url = MediaUrl(line);
     player.source = url.starts_with(messages::kFilePrefix) ? url.substr(std::strlen(messages::kFilePrefix)) : url;
-    // A file that is not there is said so here, in the system's words, before any plug-in.
+    // A file that is not there, or is no regular file (a named pipe, a folder), is said so here
+    // before any plug-in.
     struct stat st {};
     if (url.starts_with(messages::kFilePrefix) && ::stat(player.source.c_str(), &st) != 0) {
         std::fprintf(stderr, messages::kCannotOpen, messages::kProgramName, player.source.c_str(),
                      std::strerror(errno));
+        return 1;
+    }
+    if (url.starts_with(messages::kFilePrefix) && !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, messages::kCannotOpen, messages::kProgramName, player.source.c_str(),
+                     regularfile::OpenFailure(EINVAL));
         return 1;
     }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace regularfile {
 
@@ -28,6 +29,8 @@ std::FILE* OpenRegularStream(const std::string& path, int flags, const char* mod
     if (!file) ::close(fd);
     return file;
 }
+
+const char* OpenFailure(int error) { return error == EINVAL ? "not a regular file" : std::strerror(error); }
 
 bool IsRegularFile(const std::string& path) {
     struct stat info {};

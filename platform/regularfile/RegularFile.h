@@ -19,5 +19,8 @@ int OpenRegular(const std::string& path, int flags, mode_t mode = 0);
 std::FILE* OpenRegularStream(const std::string& path, int flags, const char* mode);
 // True when the path (links followed) names a regular file.
 bool IsRegularFile(const std::string& path);
+// The reason an open above failed, in words: "not a regular file" for a file of another kind,
+// else the system's words for `error`.
+const char* OpenFailure(int error);
 
 }  // namespace regularfile

@@ -239,7 +239,7 @@ std::string UnreadableFile(const std::string &url)
         return "";
     FILE *file = regularfile::OpenRegularStream(url.c_str() + 7, O_RDONLY, "rb");
     if (!file)
-        return std::strerror(errno);
+        return regularfile::OpenFailure(errno);
     std::fclose(file);
     return "";
 }

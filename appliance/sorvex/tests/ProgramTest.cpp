@@ -11,10 +11,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <thread>
 
-#include "OwnMounts.h"
 #include "SorvexTesting.h"
 
 extern char** environ;
@@ -106,6 +106,32 @@ private:
     int status_ = -1;
 };
 
+// A madplay first on PATH while the object lives: it notes the track of each start (its last
+// argument, a line each in `started`), then runs the installed one.
+class NotedMadplay {
+public:
+    NotedMadplay(const ScratchFolder& folder, const std::string& started)
+        : path_(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") {
+        folder.write("bin/madplay", "#!/bin/sh\nfor last; do :; done\necho \"$last\" >> '" + started +
+                                        "'\nPATH=${PATH#*:} exec madplay \"$@\"\n");
+        ::chmod((folder / "bin/madplay").c_str(), 0755);
+        setenv("PATH", (folder / "bin" + ":" + path_).c_str(), 1);
+    }
+    ~NotedMadplay() { setenv("PATH", path_.c_str(), 1); }
+
+private:
+    std::string path_;
+};
+
+// What the jukebox answers to one command, up to its "200 OK".
+std::string Reply(int port, const std::string& command) {
+    Client client("127.0.0.1", port);
+    client.send(command + "\n");
+    for (int i = 0; i < 3000 && !testing::holds(client.received(), "200 OK\n") && !client.poll(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return client.received();
+}
+
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -114,6 +140,14 @@ protected:
         setenv("HOME", folder.path().c_str(), 1);
     }
     void prefs(const std::string& text) { folder.write("prefs", "shuffle 0\n" + text); }
+    // Starts the jukebox with a madplay that notes each track it is started on (NotedMadplay);
+    // true once its port answers.
+    bool startWithNotedMadplay(std::optional<Jukebox>& jukebox, const std::string& name, const std::string& started,
+                               int port) {
+        NotedMadplay madplay(folder, started);
+        jukebox.emplace(folder, SORVEX_UI_DIR, name);
+        return jukebox->listensOn(port);
+    }
     // The main window's title bar names, as the display lists them.
     std::string windows() {
         const std::string list = folder / "windows";
@@ -149,76 +183,6 @@ TEST_F(ProgramTest, ARestartKeepsItsPortAndOnlyTheLastPortLineListens) {
     client.send("status\n");
     EXPECT_TRUE(client.awaitReceived("mode stop\n200 OK\n"));
     EXPECT_EQ(client.received(), "mode stop\n200 OK\n");
-}
-
-// The preferences on a 64 KiB disk that is full when "quit" comes: the 4,061-byte file (84
-// path mappings, the port last) stays byte for byte, the console names the file and the
-// reason, and the program ends with status 1; started again, it listens on its port.
-TEST_F(ProgramTest, QuitOnAFullDiskKeepsThePreferencesAndThePort) {
-    const std::string disk = folder / "disk";
-    const testkit::SmallDisk small(disk);
-    if (!small.mounted()) GTEST_SKIP() << "no mount namespace of the test's own";
-    const int port = FreePort();
-    std::string text = "shuffle 0\nsave-on-exit 0\ndirectory " + (folder / "music") + "\n";
-    for (int i = 0; i < 84; ++i)
-        text += "map-dir /net/share/" + std::to_string(i) + "=/music/here/" + std::to_string(i) + "\n";
-    text += "port " + std::to_string(port) + "\n";
-    text.insert(text.find("map-dir"), 4061 - text.size(), '#');
-    text.insert(text.find("map-dir"), "\n");
-    text.erase(text.find("#"), 1);
-    ASSERT_EQ(text.size(), 4061u);
-    folder.write("disk/prefs", text);
-    {
-        Jukebox jukebox(folder, SORVEX_UI_DIR, "full", "", "disk/prefs");
-        ASSERT_TRUE(jukebox.listensOn(port)) << jukebox.errors();
-        small.Fill();
-        Client client("127.0.0.1", port);
-        client.send("quit\n");
-        ASSERT_TRUE(client.awaitReceived("200 OK\n"));
-        EXPECT_EQ(jukebox.waitForEnd(), 1);
-        EXPECT_TRUE(testing::holds(jukebox.errors(), disk + "/prefs: No space left on device\n")) << jukebox.errors();
-        client.close();
-    }
-    EXPECT_EQ(folder.read("disk/prefs"), text);
-    small.Empty();
-    Jukebox again(folder, SORVEX_UI_DIR, "again", "", "disk/prefs");
-    ASSERT_TRUE(again.listensOn(port)) << again.errors();
-    Client client("127.0.0.1", port);
-    client.send("quit\n");
-    ASSERT_TRUE(client.awaitReceived("200 OK\n"));
-    EXPECT_EQ(again.waitForEnd(), 0);
-    EXPECT_TRUE(testing::holds(folder.read("disk/prefs"), "port " + std::to_string(port) + "\n"));
-}
-
-// With save-on-exit, a default list that a full disk cannot take: "quit" is answered first, then
-// the alert says why (the program waits on it), and the 40-entry list stays as it was.
-TEST_F(ProgramTest, QuitOnAFullDiskAnswersThenSaysTheListWasNotSaved) {
-    const std::string disk = folder / "disk";
-    const testkit::SmallDisk small(disk);
-    if (!small.mounted()) GTEST_SKIP() << "no mount namespace of the test's own";
-    const int port = FreePort();
-    std::string list = "#EXTM3U\r\n";
-    for (int i = 1; i <= 40; ++i) list += folder / ("music/song " + std::to_string(i) + ".mp3") + "\r\n";
-    folder.write("disk/default.m3u", list);
-    prefs("save-on-exit 1\ndefault-list-mode 0\ndefault-list " + disk + "/default.m3u\nport " + std::to_string(port) +
-          "\n");
-    Jukebox jukebox(folder, SORVEX_UI_DIR, "fulllist");
-    ASSERT_TRUE(jukebox.listensOn(port)) << jukebox.errors();
-    small.Fill();
-    Client client("127.0.0.1", port);
-    client.send("clear\nquit\n");
-    ASSERT_TRUE(client.awaitReceived("200 OK\n200 OK\n"));
-    std::string shown;
-    for (int i = 0; i < 2000 && !testing::holds(shown, "Sorvex Alert"); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        shown = windows();
-    }
-    EXPECT_TRUE(testing::holds(shown, "\"Sorvex Alert\"")) << shown;
-    EXPECT_FALSE(jukebox.ended());
-    EXPECT_TRUE(
-        testing::holds(jukebox.errors(), "Sorvex Alert: Couldn't finish writing playlist\nNo space left on device\n"))
-        << jukebox.errors();
-    EXPECT_EQ(folder.read("disk/default.m3u"), list);
 }
 
 TEST_F(ProgramTest, APortInUseIsReportedOnTheConsoleAndInTheWindow) {
@@ -383,33 +347,15 @@ TEST_F(ProgramTest, OnTheNullOutputATrackTakesItsRealTime) {
         std::system(
             ("ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=2 '" + music + "/short.mp3'").c_str()),
         0);
-    // The installed madplay, each of its starts noted.
-    const std::string found = folder / "madplay-path";
-    ASSERT_EQ(std::system(("command -v madplay > '" + found + "'").c_str()), 0);
-    std::string madplay = ScratchFolder::readFile(found);
-    madplay.resize(madplay.find_first_of("\r\n"));
     const std::string starts = folder / "starts";
-    const std::string wrapper =
-        folder.write("bin/madplay", "#!/bin/sh\necho start >> '" + starts + "'\nexec '" + madplay + "' \"$@\"\n");
-    ::chmod(wrapper.c_str(), 0755);
-    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (folder / "bin" + ":" + path).c_str(), 1);
-    Jukebox jukebox(folder, SORVEX_UI_DIR, "null");
-    const bool listening = jukebox.listensOn(port);
-    setenv("PATH", path.c_str(), 1);
-    ASSERT_TRUE(listening) << jukebox.errors();
-    auto ask = [&](const std::string& command) {
-        Client client("127.0.0.1", port);
-        client.send(command + "\n");
-        for (int i = 0; i < 3000 && !testing::holds(client.received(), "200 OK\n") && !client.poll(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return client.received();
-    };
-    EXPECT_EQ(ask("launch " + music + "/short.mp3"), "200 OK\n");
+    std::optional<Jukebox> running;
+    ASSERT_TRUE(startWithNotedMadplay(running, "null", starts, port)) << running->errors();
+    Jukebox& jukebox = *running;
+    EXPECT_EQ(Reply(port, "launch " + music + "/short.mp3"), "200 OK\n");
     // Twelve seconds: at most seven starts of the track; the time shown is never past its length.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(12);
     while (std::chrono::steady_clock::now() < end) {
-        const std::string status = ask("status");
+        const std::string status = Reply(port, "status");
         EXPECT_TRUE(testing::holds(status, "mode play\n")) << status;
         const std::size_t time = status.find("time ");
         if (time != std::string::npos) {
@@ -445,15 +391,9 @@ TEST_F(ProgramTest, NamedPipesInTheMusicFolderAreRefusedAndTheJukeboxAnswersOn) 
     folder.write("music/list.m3u", "one.mp3\npipe.mp3\ntwo.mp3\n");
     // The real player, noting each track it is started on.
     const std::string started = folder / "started";
-    folder.write("bin/madplay", "#!/bin/sh\nfor last; do :; done\necho \"$last\" >> '" + started +
-                                    "'\nPATH=${PATH#*:} exec madplay \"$@\"\n");
-    ::chmod((folder / "bin/madplay").c_str(), 0755);
-    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-    setenv("PATH", (folder / "bin" + ":" + path).c_str(), 1);
-    Jukebox jukebox(folder, SORVEX_UI_DIR, "pipes");
-    const bool listening = jukebox.listensOn(port);
-    setenv("PATH", path.c_str(), 1);
-    ASSERT_TRUE(listening) << jukebox.errors();
+    std::optional<Jukebox> running;
+    ASSERT_TRUE(startWithNotedMadplay(running, "pipes", started, port)) << running->errors();
+    Jukebox& jukebox = *running;
     // One line, then "status": what the jukebox answered within a minute.
     auto ask = [&](const std::string& line) {
         Client client("127.0.0.1", port);

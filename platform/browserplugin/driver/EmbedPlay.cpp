@@ -99,7 +99,7 @@ public:
         path_ = StartsWithNoCase(url, "file://") ? url.substr(7) : url;
         file_ = regularfile::OpenRegularStream(path_, O_RDONLY, "rb");
         if (!file_) {
-            error = path_ + ": " + std::strerror(errno);
+            error = path_ + ": " + regularfile::OpenFailure(errno);
             return false;
         }
         if (std::fseek(file_, 0, SEEK_END) == 0) {

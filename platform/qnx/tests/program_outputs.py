@@ -174,7 +174,11 @@ def check_named_pipes(wav, mp3):
             if thread:
                 thread.join(5)
             how = f"{name} on a named pipe" + (" with a writer" if writer else "")
-            check(how, status not in (None, 0) and seconds < HANG / 2, f"exit {status} after {seconds:.1f} s: {out}")
+            said = {"ruvex": f"ruvex: cannot open {fifo}: not a regular file",
+                    "mvhost": f"mvhost: file://{fifo}: not a regular file",
+                    "embed-play": f"{fifo}: not a regular file"}[name]
+            check(how, status not in (None, 0) and seconds < HANG / 2 and said in out,
+                  f"exit {status} after {seconds:.1f} s: {out}")
 
 
 def main():

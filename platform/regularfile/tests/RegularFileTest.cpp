@@ -70,6 +70,8 @@ TEST_F(RegularFileTest, PipesFoldersAndDevicesAreRefusedAtOnce) {
     errno = 0;
     EXPECT_EQ(regularfile::OpenRegular(pipe, O_RDONLY), -1);
     EXPECT_EQ(errno, EINVAL);
+    EXPECT_STREQ(regularfile::OpenFailure(errno), "not a regular file");
+    EXPECT_STREQ(regularfile::OpenFailure(ENOENT), "No such file or directory");
 }
 
 }  // namespace
