@@ -31,8 +31,10 @@ constexpr const char* kDoesNotExist = " does not exist";
 // A "ServerPort" stored while the plug-in's own server listens on another port.
 constexpr const char* kPortLater = "ServerPort ";
 constexpr const char* kNoPort = "(none)";
-constexpr const char* kPortLaterTail =
-    " takes effect at the next start of the plug-in; until then the status page and the appliances stay on port ";
+constexpr const char* kPortLaterTail = " takes effect at the next start of the plug-in; until then the status page";
+// The appliances go to the host's server at once when the plug-in's own no longer serves them.
+constexpr const char* kAppliancesStay = " and the appliances stay on port ";
+constexpr const char* kPageStays = " stays on port ";
 
 bool Numeric(const std::string& v) { return vb::IsNumeric(vb::Variant(v)); }
 
@@ -805,7 +807,7 @@ std::string StatusPagePort(const ZephraSettings& settings) {
 std::string PortFromNextStart(const ZephraSettings& settings) {
     if (settings.ServedPort.empty() || settings.ServerPort == settings.ServedPort) return {};
     return std::string(kPortLater) + (settings.ServerPort.empty() ? kNoPort : settings.ServerPort) + kPortLaterTail +
-           settings.ServedPort + ".";
+           (settings.OwnWebServer ? kAppliancesStay : kPageStays) + settings.ServedPort + ".";
 }
 
 std::span<const Family> Families() { return kFamilies; }

@@ -313,6 +313,13 @@ test('a changed ServerPort is served from the next start, and the page and the a
     assert.strictEqual(fetched()[1], 'ok', sim.log());
     assert.ok(fetched()[2].startsWith(`http://127.0.0.1:${running}/`), sim.log());
     assert.strictEqual(curl(['-o', '/dev/null', '-w', '%{http_code}', status]), '200');
+
+    // Without a port the appliances go to the host's server at once; the page stays where it is.
+    await ann.goto(status);
+    await ann.fill("input[name='ServerPort']", '');
+    await save(ann);
+    assert.strictEqual(await ann.textContent('.savenote'), 'Saved: ServerPort. ServerPort (none) takes effect at ' +
+      `the next start of the plug-in; until then the status page stays on port ${running}.`);
   } finally {
     await browser.close();
     await host.stop();
