@@ -39,14 +39,14 @@ struct xapQueuedMessage {
 // that a message already waiting is found at once however long the queue is.
 class XapSendQueueList {
 public:
-    bool empty() const noexcept { return messages_.empty(); }
-    std::size_t size() const noexcept { return messages_.size(); }
-    const xapQueuedMessage& front() const { return messages_.front(); }
-    void push_back(xapQueuedMessage message) {
+    bool Empty() const noexcept { return messages_.empty(); }
+    std::size_t Count() const noexcept { return messages_.size(); }
+    const xapQueuedMessage& First() const { return messages_.front(); }
+    void Add(xapQueuedMessage message) {
         ++waiting_[Key(message)];
         messages_.push_back(std::move(message));
     }
-    void pop_front() {
+    void RemoveFirst() {
         const auto found = waiting_.find(Key(messages_.front()));
         if (found != waiting_.end() && --found->second == 0) waiting_.erase(found);
         messages_.pop_front();

@@ -152,14 +152,14 @@ void QueueTimer::BSCTimer_Timer() {
     if (!vb::Try([&] {
             if (!state_.xap.XapSendQueue) vb::raise(vb::errors::ObjectNotSet);
             auto& queue = *state_.xap.XapSendQueue;
-            if (queue.empty()) {
+            if (queue.Empty()) {
                 BSCTimer.Enabled(false);
                 return;
             }
             BSCTimer.Interval(kXapSendInterval);
             BSCTimer.Enabled(true);
-            xapQueuedMessage message = std::move(queue.front());
-            queue.pop_front();
+            const xapQueuedMessage message = queue.First();
+            queue.RemoveFirst();
             if (!state_.CallbackObject) vb::raise(vb::errors::ObjectNotSet);
             std::vector<vb::Variant> args = {message.MsgTarget, message.MsgClass,      message.MsgSection,
                                              message.MsgData,   message.MsgSubAddress, message.MsgUID};
