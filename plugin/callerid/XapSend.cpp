@@ -66,11 +66,11 @@ void SendXapQueued(PluginState& state, xapQueuedMessage message) {
         XapSendQueueList& queue = *state.xap.XapSendQueue;
         // The same message still waiting says it all: a repeated query adds nothing to wait behind.
         if (queue.Waiting(message)) return;
-        if (queue.Size() >= kXapSendQueueLimit) {
+        if (queue.Count() >= kXapSendQueueLimit) {
             SendRefusals(state).Note(kSendQueueFull + message.MsgClass + " " + message.MsgSubAddress);
             return;
         }
-        queue.PushBack(std::move(message));
+        queue.Add(std::move(message));
         return;
     }
     timer.Interval(kSendInterval);

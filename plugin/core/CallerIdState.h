@@ -40,13 +40,13 @@ struct xapQueuedMessage {
 class XapSendQueueList {
 public:
     bool Empty() const noexcept { return messages_.empty(); }
-    std::size_t Size() const noexcept { return messages_.size(); }
-    const xapQueuedMessage& Front() const { return messages_.front(); }
-    void PushBack(xapQueuedMessage message) {
+    std::size_t Count() const noexcept { return messages_.size(); }
+    const xapQueuedMessage& First() const { return messages_.front(); }
+    void Add(xapQueuedMessage message) {
         ++waiting_[Key(message)];
         messages_.push_back(std::move(message));
     }
-    void PopFront() {
+    void RemoveFirst() {
         const auto found = waiting_.find(Key(messages_.front()));
         if (found != waiting_.end() && --found->second == 0) waiting_.erase(found);
         messages_.pop_front();

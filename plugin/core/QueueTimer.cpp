@@ -3,7 +3,6 @@
 #include "automation/Class.h"
 #include "core/Housekeeping.h"
 #include "core/LogWriter.h"
-#include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "core/SettingsReader.h"
 #include "core/SettingsTable.h"
@@ -17,7 +16,7 @@ namespace zephra {
 
 namespace {
 
-using zephra::kSource;
+constexpr const char* kSource = "dkvZephra";
 constexpr const char* kLoadTag = "QueueTimer Load ";
 constexpr const char* kHSEventTag = "HSEvent ";
 constexpr const char* kCommTag = "CommERROR ";
@@ -159,8 +158,8 @@ void QueueTimer::BSCTimer_Timer() {
             }
             BSCTimer.Interval(kXapSendInterval);
             BSCTimer.Enabled(true);
-            xapQueuedMessage message = queue.Front();
-            queue.PopFront();
+            const xapQueuedMessage message = queue.First();
+            queue.RemoveFirst();
             if (!state_.CallbackObject) vb::raise(vb::errors::ObjectNotSet);
             std::vector<vb::Variant> args = {message.MsgTarget, message.MsgClass,      message.MsgSection,
                                              message.MsgData,   message.MsgSubAddress, message.MsgUID};

@@ -59,7 +59,7 @@ TEST(XapSendQueue, ABurstLeavesOneAtOnceThenOnePer200MsAndTheTimerStops) {
     const auto start = bed.loop.now();
     for (const char* uid : {"01", "02", "03"}) SendXapQueued(bed.state, message(uid));
     EXPECT_EQ(bed.SentXap(), Strings{"t|c|s|d|sub|01"});
-    EXPECT_EQ(bed.state.xap.XapSendQueue->Size(), 2u);
+    EXPECT_EQ(bed.state.xap.XapSendQueue->Count(), 2u);
     std::vector<std::chrono::milliseconds> sent;
     for (int i = 0; i < 1000 && form.BSCTimer.Enabled(); ++i) {
         bed.loop.advance(1ms);
@@ -81,7 +81,7 @@ TEST(XapSendQueue, ABurstLeavesOneAtOnceThenOnePer200MsAndTheTimerStops) {
     // A full queue drops with a log line, and keeps what it holds; the drops after the first are
     // counted and told in one line ten seconds later.
     for (std::size_t i = 0; i < kXapSendQueueLimit + 3; ++i) SendXapQueued(bed.state, message(std::to_string(i)));
-    EXPECT_EQ(bed.state.xap.XapSendQueue->Size(), kXapSendQueueLimit);
+    EXPECT_EQ(bed.state.xap.XapSendQueue->Count(), kXapSendQueueLimit);
     EXPECT_EQ(bed.PluginLog(), (Strings{"dkvZephra|XapSendQueue full, message dropped: c sub"}));
     bed.loop.advance(10s);
     EXPECT_EQ(bed.PluginLog(), (Strings{"dkvZephra|XapSendQueue full, message dropped: c sub",
@@ -97,12 +97,12 @@ TEST(XapSendQueue, AMessageAlreadyWaitingIsNotQueuedTwice) {
     SendXapQueued(bed.state, message("first"));
     for (int i = 0; i < 50000; ++i) SendXapQueued(bed.state, message("same"));
     SendXapQueued(bed.state, message("other"));
-    EXPECT_EQ(bed.state.xap.XapSendQueue->Size(), 2u);
+    EXPECT_EQ(bed.state.xap.XapSendQueue->Count(), 2u);
     bed.loop.advance(400ms);
     EXPECT_EQ(bed.SentXap(), (Strings{"t|c|s|first|sub|04", "t|c|s|same|sub|04", "t|c|s|other|sub|04"}));
     // Once sent, the same message may wait again.
     SendXapQueued(bed.state, message("same"));
-    EXPECT_EQ(bed.state.xap.XapSendQueue->Size(), 1u);
+    EXPECT_EQ(bed.state.xap.XapSendQueue->Count(), 1u);
     EXPECT_TRUE(bed.PluginLog().empty());
 }
 

@@ -118,7 +118,7 @@ TEST(QueueTimer, QueuedXapMessagesLeaveOnePer200Ms) {
     QueueTimer& form = bed.state.QueueTimerForm();
     bed.state.xap.XapSendQueue.emplace();
     for (const char* uid : {"01", "02", "03"})
-        bed.state.xap.XapSendQueue->PushBack({"target", "xAPBSC.Info", "output.state", "state\1on", "", uid});
+        bed.state.xap.XapSendQueue->Add({"target", "xAPBSC.Info", "output.state", "state\1on", "", uid});
     form.BSCTimer.Interval(1);
     form.BSCTimer.Enabled(true);
     const auto start = bed.loop.now();
