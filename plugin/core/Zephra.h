@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "automation/Class.h"
@@ -338,6 +339,10 @@ private:
     std::string TextToWav(const std::string& text);
     std::string NextTempName(const std::string& extension);
     std::string TempName(int32_t counter, const std::string& extension) const;
+    // The two parts of a client-program command joined with "~", each keeping any "~" of its
+    // own, and apart again.
+    static std::string JoinParts(const std::string& first, const std::string& second);
+    static std::optional<std::pair<std::string, std::string>> SplitParts(const std::string& joined);
     std::string ServerAddress() const;
     static std::string UrlPath(const std::string& page);
     std::string FetchAddress(const std::string& path) const;

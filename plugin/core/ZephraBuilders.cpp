@@ -170,12 +170,39 @@ std::string Zephra::Execute(const std::string& command, const std::string& tag) 
     return AsyncCommand(kExecute + command, kCommandTimeout, tag);
 }
 
+namespace {
+
+// A part of a client-program command keeps its own "~" apart from the one between the parts.
+constexpr const char* kPercent = "%";
+constexpr const char* kPercentEscape = "%25";
+constexpr const char* kSeparatorEscape = "%7E";
+
+std::string EscapedPart(const std::string& part) {
+    return vb::Replace(vb::Replace(part, kPercent, kPercentEscape), kPartSeparator, kSeparatorEscape);
+}
+
+std::string PartOf(const std::string& escaped) {
+    return vb::Replace(vb::Replace(escaped, kSeparatorEscape, kPartSeparator), kPercentEscape, kPercent);
+}
+
+}  // namespace
+
+std::string Zephra::JoinParts(const std::string& first, const std::string& second) {
+    return EscapedPart(first) + kPartSeparator + EscapedPart(second);
+}
+
+std::optional<std::pair<std::string, std::string>> Zephra::SplitParts(const std::string& joined) {
+    const std::size_t separator = joined.find(kPartSeparator);
+    if (separator == std::string::npos) return std::nullopt;
+    return std::pair{PartOf(joined.substr(0, separator)), PartOf(joined.substr(separator + 1))};
+}
+
 std::string Zephra::SendUDPCommand(const std::string& name, const std::string& argument, const std::string& tag) {
-    return AsyncCommand(kSendCmd + name + kPartSeparator + argument, kCommandTimeout, tag);
+    return AsyncCommand(kSendCmd + JoinParts(name, argument), kCommandTimeout, tag);
 }
 
 std::string Zephra::SendUDPCID(const std::string& line1, const std::string& line2, const std::string& tag) {
-    return AsyncCommand(kSendCid + line1 + kPartSeparator + line2, kCommandTimeout, tag);
+    return AsyncCommand(kSendCid + JoinParts(line1, line2), kCommandTimeout, tag);
 }
 
 std::string Zephra::SetSleep(const std::string& state, const std::string& tag) { return SleepControl(state, tag); }
