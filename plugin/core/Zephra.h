@@ -85,7 +85,8 @@ public:
     // Sends an X10 command to `device`: through the host, or under the xAP host application
     // as an "xap-x10.request" message, mirrored on the host device.
     void hsExecX10(const std::string& device, const std::string& command);
-    // True while a command with this tag is current or queued.
+    // True while a command with this tag is queued or under way (sent and not yet answered, a
+    // pause or a power cycle running); false for "" and for a tag that tags nothing now.
     bool CommandBusy(const std::string& tag);
     // Commands refused so far (a full queue, an appliance given up): a caller that sees the
     // count grow while it queues knows that its call was not served whole.
@@ -103,8 +104,7 @@ public:
     // An operation skips the appliance (`skipped`) or serves it: the first skip of a run is
     // logged, naming the appliance and its power device.
     void NoteSkippedForPower(bool skipped);
-    // True while a command with this tag is queued or is being sent (its answer not yet in);
-    // unlike CommandBusy, without a debug line and false once the queue has gone idle.
+    // CommandBusy without its debug line.
     bool CommandWaiting(const std::string& tag) const;
 
     // Queued commands of their own.
