@@ -170,9 +170,9 @@ int32_t ComputeWavTime(PluginState& state, const std::string& file) {
     int32_t seconds = 0;
     Handled(state, "ComputeWavTime for " + file + " ", [&] {
         if (file.empty()) return;
-        const std::string path =
-            file.find('\\') == std::string::npos ? state.Host().GetAppPath() + kHtmlFolder + WebFolderWavName(file)
-                                                  : file;
+        const std::string path = file.find('\\') == std::string::npos
+                                     ? state.Host().GetAppPath() + kHtmlFolder + WebFolderWavName(file)
+                                     : file;
         windows::FileSystemObject fso;
         if (!fso.FileExists(path)) return;
         const int64_t bytes = fso.GetFile(path).Size();

@@ -53,8 +53,7 @@ Appliances::Appliances(const std::filesystem::path& log, const std::vector<std::
 
 bool Appliances::control(const std::string& target) const {
     if (control_.empty()) return false;
-    const simkit::testing::HttpAnswer answer =
-        simkit::testing::httpGet(simkit::testing::endpointOf(control_), target);
+    const simkit::testing::HttpAnswer answer = simkit::testing::httpGet(simkit::testing::endpointOf(control_), target);
     return answer.status == 200 && answer.body.rfind("ok", 0) == 0;
 }
 
