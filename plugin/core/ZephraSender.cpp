@@ -56,6 +56,7 @@ void Zephra::SendTheCommand() {
         return;
     }
     if (SendDatagram(command)) {
+        NoteApplied(CurrentShows_);  // a datagram gets no answer: sent is taken
         AfterDatagram();
         return;
     }
@@ -85,6 +86,7 @@ void Zephra::SkipUnknownCommand() {
                                                                    : kNoPowerTimer;
         WriteLog(state_.Host(), std::string(kSource) + " " + Name_, text + CurrentCommand_);
     });
+    ShowAppliedStates(false);
     Step(kLogSendTheCommand, [&] { DoNextCommand(); });
 }
 
