@@ -47,6 +47,7 @@ Appliances::Appliances(const std::filesystem::path& log, const std::vector<std::
         std::string kind, name, socket, address;
         words >> kind >> name >> socket >> address;
         if (kind == "appliance" && socket == "http") sockets_[name] = address;
+        if (kind == "appliance" && socket == "udp") udpSockets_[name] = address;
         if (kind == "control") control_ = name;  // "control 127.0.0.1:port"
     }
 }

@@ -31,6 +31,8 @@ public:
 
     // "127.0.0.2:port" of an appliance's pages.
     std::string http(const std::string& name) const { return sockets_.at(name); }
+    // "127.0.0.2:port" of an appliance's UDP client (with {"--udp-server", ...} among the options).
+    std::string udp(const std::string& name) const { return udpSockets_.at(name); }
     // The log lines of one appliance so far, without their times ("/led.shtml?t1 ok topled=on").
     Lines lines(const std::string& name) const;
     // Waits until the appliance's log holds `count` lines that contain `text`; false at time-out.
@@ -46,6 +48,7 @@ private:
     std::filesystem::path log_;
     simkit::testing::ChildProcess process_;
     std::map<std::string, std::string> sockets_;
+    std::map<std::string, std::string> udpSockets_;
     std::string control_;
 };
 

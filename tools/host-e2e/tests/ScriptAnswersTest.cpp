@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "HostEndToEnd.h"
+#include "simkit/testing/ReservedPort.h"
 
 namespace host_e2e {
 namespace {
@@ -214,6 +215,43 @@ TEST(ScriptAnswers, AnAddressPushedReachesTheApplianceAsGiven) {
     EXPECT_NE(Value(host, "ZephraPushIISPage(\"kitchen\", \"127.0.0.1:1/a?b=1&c=2\" & vbCrLf & \"d%41\")"), "");
     EXPECT_TRUE(home.appliances.waitFor("kitchen", " ok url=\"http://127.0.0.1:1/a?b=1&c=2%0D%0Ad%41\""))
         << home.appliances.lines("kitchen").back();
+    home.restart();
+}
+
+// The kitchen's client program takes the plug-in's datagrams: a "~", a "%" or a line break of one
+// field reaches it in that field, as the modem's caller names take the same way.
+TEST(ScriptAnswers, EachFieldOfADatagramReachesTheClientAsGiven) {
+    const int serverPort = simkit::testing::UnassignedPort();
+    Home home(
+        "fields",
+        {"--control", "127.0.0.1:0", "--udp-server", "127.0.0.1:" + std::to_string(serverPort), "--udp-port", "0"},
+        {"Kitchen,[1"});
+    const std::string client = home.appliances.udp("kitchen");
+    home.folder.write("registry/zephra/registry.ini", "[Zephra\\Options]\r\nLocalPort=" + std::to_string(serverPort) +
+                                                          "\r\nRemotePort=" + client.substr(client.find(':') + 1) +
+                                                          "\r\n");
+    ChildProcess& host = home.host();
+    // Subscribed once the plug-in listens: the first caller that reaches the client says so.
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (home.appliances.matching("kitchen", "udp cid name=\"READY\"").empty() && Clock::now() < deadline) {
+        ASSERT_TRUE(home.appliances.control("/sim/subscribe?name=kitchen"));
+        host.writeLine("ZephraSendCID \"kitchen\", \"READY\", \"1\"");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ASSERT_FALSE(home.appliances.matching("kitchen", "udp cid name=\"READY\"").empty());
+    EXPECT_NE(Value(host, "ZephraSendCID(\"kitchen\", \"JO~HN\", \"555\")"), "");
+    EXPECT_NE(Value(host, "ZephraSendCID(\"kitchen\", \"ANN\" & vbCrLf & \"LEE\", \"5~5%7E\")"), "");
+    host.writeLine("ZephraSendCommand \"kitchen\", \"Cmd~x\", \"parm\", \"\"");
+    host.writeLine("ZephraSendCommand \"kitchen\", \"Say\", \"50% off~\" & vbCr, \"\"");
+    EXPECT_TRUE(home.appliances.waitFor("kitchen", "udp command name=\"Say\""));
+    const Lines cids = home.appliances.matching("kitchen", "udp cid name=");
+    ASSERT_GE(cids.size(), 3u);
+    EXPECT_TRUE(holds(cids[cids.size() - 2], "udp cid name=\"JO~HN\" number=\"555\"")) << cids[cids.size() - 2];
+    EXPECT_TRUE(holds(cids.back(), "udp cid name=\"ANN\\r\\nLEE\" number=\"5~5%7E\"")) << cids.back();
+    const Lines commands = home.appliances.matching("kitchen", "udp command name=");
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_TRUE(holds(commands[0], "udp command name=\"Cmd~x\" argument=\"parm\"")) << commands[0];
+    EXPECT_TRUE(holds(commands[1], "udp command name=\"Say\" argument=\"50% off~\\r\"")) << commands[1];
     home.restart();
 }
 
