@@ -18,7 +18,7 @@ bool startsWithNoCase(const std::string& text, std::string_view prefix) {
 
 }  // namespace
 
-std::string encodeUrl(const std::string& url) { return vb::PercentEncoded(url, ":/?#[]@!$&'()*+,;=%"); }
+std::string encodeUrl(const std::string& url) { return vb::PercentEncoded(url, vb::kUrlMarks); }
 
 std::optional<HttpUrl> parseHttpUrl(const std::string& encodedUrl) {
     static constexpr std::string_view scheme = "http://";

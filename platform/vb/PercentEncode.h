@@ -8,6 +8,9 @@
 
 namespace vb {
 
+// The marks a URL written whole keeps as they are: its delimiters and its own escapes.
+inline constexpr std::string_view kUrlMarks = ":/?#[]@!$&'()*+,;=%";
+
 std::string PercentEncoded(std::string_view text, std::string_view keep = {});
 
 }  // namespace vb

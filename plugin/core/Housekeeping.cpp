@@ -126,7 +126,8 @@ void SweepStep(PluginState& state) {
     if (index > last) index = static_cast<int16_t>(last);
     const std::shared_ptr<Zephra> z = state.appliances.slots[static_cast<std::size_t>(index)].Object;
     --index;
-    if (z) z->CyclePower("");
+    // An appliance without a power device has nothing to cycle.
+    if (z && !z->PowerDevice().empty()) z->CyclePower("");
 }
 
 bool HourListed(const std::string& hours, int32_t hour) {

@@ -13,6 +13,7 @@
 #include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "core/SettingsTable.h"
+#include "core/ZephraTexts.h"
 #include "vb/Conversions.h"
 #include "vb/Err.h"
 #include "vb/Strings.h"
@@ -168,12 +169,17 @@ void WriteSpeechLog(PluginState& state, const std::vector<SpeechLogLine>& lines)
     vb::Err().Clear();
 }
 
+std::string WebFolderWavName(const std::string& name) {
+    return vb::InStr(name, ztext::kTempFilePrefix) > 0 ? ztext::kTempFolderUrl + name : name;
+}
+
 int32_t ComputeWavTime(PluginState& state, const std::string& file) {
     int32_t seconds = 0;
     Handled(state, "ComputeWavTime for " + file + " ", [&] {
         if (file.empty()) return;
-        const std::string path =
-            file.find('\\') == std::string::npos ? state.Host().GetAppPath() + kHtmlFolder + file : file;
+        const std::string path = file.find('\\') == std::string::npos
+                                     ? state.Host().GetAppPath() + kHtmlFolder + WebFolderWavName(file)
+                                     : file;
         windows::FileSystemObject fso;
         if (!fso.FileExists(path)) return;
         const int64_t bytes = fso.GetFile(path).Size();

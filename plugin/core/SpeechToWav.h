@@ -40,9 +40,12 @@ bool MakeSpeechFile(const std::string& text, const std::string& voiceName, const
                     std::vector<SpeechLogLine>& lines);
 // Writes the lines to the host's log.
 void WriteSpeechLog(PluginState& state, const std::vector<SpeechLogLine>& lines);
+// The place below the host's web folder of a bare WAV name: the plug-in's temporary speech files
+// ("ZephraTempFile" names) lie in its "ZephraTemp/" folder, any other name in the folder itself.
+std::string WebFolderWavName(const std::string& name);
 // Playing time of a WAV file in whole seconds (halves to even), from its own RIFF header, or from
-// its size at 15667 bytes a second when it has no readable header; 0 for "" or a missing file. A name without "\" lies below the
-// application folder's "\HTML\".
+// its size at 15667 bytes a second when it has no readable header; 0 for "" or a missing file. A name
+// without "\" lies below the application folder's "\HTML\", where WebFolderWavName places it.
 int32_t ComputeWavTime(PluginState& state, const std::string& file);
 
 }  // namespace zephra

@@ -212,19 +212,21 @@ void Zephra::hsExecX10(const std::string& device, const std::string& command) {
         vb::Try([&] { WriteLog(state_.Host(), kSource, kLogHsExecX10); });
 }
 
-// Whole tags are compared: "1.5" is not busy because "1.523" is queued.
+// Whole tags are compared: "1.5" is not busy because "1.523" is queued. The tag of the command
+// under way counts only while it runs: an idle queue's "0", or the tag of a command already
+// done, tags nothing; nor does "" (a refused call's answer).
 bool Zephra::CommandBusy(const std::string& tag) {
-    bool busy = tag == CurrentTag_ ||
-                std::any_of(queue_.begin() + 1, queue_.end(), [&](const CommandQueueEntry& e) { return e.Tag == tag; });
+    const bool busy = CommandWaiting(tag);
     Debug("CommandBusyStatus=, " + std::string(busy ? "True" : "False") + ", on Command Tag=" + tag +
           ", From Command Que containing=" + QueuedTags_);
     return busy;
 }
 
 bool Zephra::CommandWaiting(const std::string& tag) const {
+    if (tag.empty()) return false;
     if (std::any_of(queue_.begin() + 1, queue_.end(), [&](const CommandQueueEntry& e) { return e.Tag == tag; }))
         return true;
-    return tag == CurrentTag_ && URLBusy();
+    return tag == CurrentTag_ && (URLBusy() || Waiting_);
 }
 
 // The members in the order of the class's dispatch table.

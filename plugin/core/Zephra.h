@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "automation/Class.h"
@@ -42,11 +43,27 @@ public:
     static constexpr std::string_view className = "Zephra";
     static void describe(automation::Members<Zephra>& m);
 
-    // One command of the queue: its text, tag and time-out in milliseconds.
+    // A state of the appliance that the plug-in shows (a field and its host device): the states
+    // a command asks for are shown once it is queued; what the appliance last took is kept, so
+    // that a command given up or dropped does not leave its state shown.
+    enum class PanelKind { MailLed, TopLed, Backlight, Sounds, SoundsVolume, Volume, Sleep, Browser, Display };
+    struct PanelValue {
+        PanelValue(PanelKind kind, std::string value = {}, std::string text = {})
+            : kind(kind), value(std::move(value)), text(std::move(text)) {}
+        PanelKind kind;
+        std::string value;
+        std::string text;  // Display: its device's text, which is not the value for a text page
+        bool operator==(const PanelValue&) const = default;
+    };
+    using PanelValues = std::vector<PanelValue>;
+
+    // One command of the queue: its text, tag and time-out in milliseconds, and the states it
+    // shows.
     struct CommandQueueEntry {
         std::string Command;
         std::string Tag;
         int32_t Timeout = 0;
+        PanelValues Shows;
     };
     // Commands a queue holds at most (element 0, never used, not counted).
     static constexpr int32_t kQueueLimit = 21;
@@ -64,7 +81,8 @@ public:
     // Queues a command and returns its tag (made when empty); "" when the appliance is
     // disabled or the command was refused (a full queue, an appliance given up). An idle
     // appliance sends it at once.
-    std::string AsyncCommand(const std::string& command, int32_t timeoutMs, std::string tag);
+    std::string AsyncCommand(const std::string& command, int32_t timeoutMs, std::string tag,
+                             const PanelValues& shows = {});
     // Sends CurrentCommand in the form its text asks for (member 1).
     void SendTheCommand();
     // The page timer's tick: reads the finished page and goes on with the next command
@@ -85,11 +103,12 @@ public:
     // Sends an X10 command to `device`: through the host, or under the xAP host application
     // as an "xap-x10.request" message, mirrored on the host device.
     void hsExecX10(const std::string& device, const std::string& command);
-    // True while a command with this tag is current or queued.
+    // True while a command with this tag is queued or under way (sent and not yet answered, a
+    // pause or a power cycle running); false for "" and for a tag that tags nothing now.
     bool CommandBusy(const std::string& tag);
     // Commands refused so far (a full queue, an appliance given up): a caller that sees the
     // count grow while it queues knows that its call was not served whole.
-    uint32_t CommandsRefused() const noexcept { return Refusals_.Count(); }
+    uint32_t CommandsRefused() const noexcept { return Refusals_.Count() + RefusedUnlogged_; }
     // True while a queued command, or the speech under way, names the file `name` of the host's
     // web folder (its URL ends in "/" & name).
     bool HoldsFile(const std::string& name) const;
@@ -103,8 +122,7 @@ public:
     // An operation skips the appliance (`skipped`) or serves it: the first skip of a run is
     // logged, naming the appliance and its power device.
     void NoteSkippedForPower(bool skipped);
-    // True while a command with this tag is queued or is being sent (its answer not yet in);
-    // unlike CommandBusy, without a debug line and false once the queue has gone idle.
+    // CommandBusy without its debug line.
     bool CommandWaiting(const std::string& tag) const;
 
     // Queued commands of their own.
@@ -261,9 +279,11 @@ private:
     void Class_Initialize();
 
     // Queue.
-    void SendCommandWithTag(const std::string& command, const std::string& tag, int32_t timeoutMs);
+    void SendCommandWithTag(const std::string& command, const std::string& tag, int32_t timeoutMs,
+                            const PanelValues& shows);
     bool URLBusy() const;
-    void PutInQueue(const std::string& command, const std::string& tag, int32_t timeoutMs);
+    void PutInQueue(const std::string& command, const std::string& tag, int32_t timeoutMs,
+                    const PanelValues& shows = {});
     bool GetFromQueue();
     void DoNextCommand();
     void EmptyQueue();
@@ -308,19 +328,16 @@ private:
     void WriteDeviceTextUntested(const std::string& code, const std::string& text, bool xap = true);
     void WriteSleepDevices(int16_t sleepState, bool awake);
 
-    // Panel states that the builders show before the appliance has applied them: what the
-    // appliance last applied is kept, so that a command given up does not leave its state shown.
-    enum class PanelKind { MailLed, TopLed, Backlight, Sounds, SoundsVolume, Volume };
-    struct PanelValue {
-        PanelKind kind;
-        std::string value;
-    };
-    static std::optional<PanelValue> PanelValueOf(const std::string& command);
-    std::string PanelValueNow(PanelKind kind) const;
+    // Shown states (ZephraPanel.cpp).
+    PanelValue PanelValueNow(PanelKind kind) const;
     void KeepApplied(PanelKind kind);
-    void NoteApplied(const std::string& command);
-    void ShowPanelValue(PanelKind kind, const std::string& value);
+    std::string QueueShowing(const std::string& command, int32_t timeoutMs, const std::string& tag,
+                             const PanelValues& shows);
+    void NoteApplied(const PanelValues& shows);
+    void ShowPanelValue(const PanelValue& shown);
+    void ShowAppliedStates(bool currentStillComing);
     void GiveUpCommand();
+    void Refuse(const std::string& command, const char* reason);
 
     // Builders.
     bool UseDatagrams();
@@ -334,6 +351,8 @@ private:
     bool AwakeStatus();
     std::string SendSleepStatus(const std::string& tag);
     std::string ToggleBrowserControl(const std::string& tag);
+    std::string PushShowing(const std::string& address, const std::string& tag, const PanelValues& shows);
+    std::string PushPageShowing(const std::string& page, const std::string& tag, const PanelValues& shows);
     std::string SendPushIISPage(const std::string& address, const std::string& tag);
     std::string SendPushPage(const std::string& page, const std::string& tag);
     std::string PushFullScreenPage(const std::string& page, const std::string& tag);
@@ -343,9 +362,14 @@ private:
     std::string TextToWav(const std::string& text);
     std::string NextTempName(const std::string& extension);
     std::string TempName(int32_t counter, const std::string& extension) const;
+    // The two parts of a client-program command joined with "~", each keeping any "~" of its
+    // own, and apart again.
+    static std::string JoinParts(const std::string& first, const std::string& second);
+    static std::optional<std::pair<std::string, std::string>> SplitParts(const std::string& joined);
     std::string ServerAddress() const;
     static std::string UrlPath(const std::string& page);
     std::string FetchAddress(const std::string& path) const;
+    static std::string CarriedAddress(const std::string& address);
 
     // Timers of the pool.
     forms::Timer* Timer1();
@@ -419,7 +443,9 @@ private:
     int16_t PowerUpMinutes_ = 0;
     std::string X10Server_;
     RefusalLog Refusals_;
-    std::map<PanelKind, std::string> Applied_;  // a state's value before the commands not yet applied
+    std::map<PanelKind, PanelValue> Applied_;  // what the appliance last took of a state shown
+    PanelValues CurrentShows_;                 // the states the current command shows
+    uint32_t RefusedUnlogged_ = 0;             // refusals said otherwise (or not at all: disabled)
     bool PowerOffTold_ = false;
     std::unique_ptr<forms::HiddenBrowser> IEObj_;
     std::unique_ptr<CWaitNDispatch> WaitObject_;

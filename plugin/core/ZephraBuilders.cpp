@@ -41,38 +41,28 @@ std::string Zephra::SleepControl(const std::string& state, const std::string& ta
         if (s != kSleepState && s != kAwakeState && s != kAlwaysAwakeState && s != kPowerCycleState &&
             s != kToggleState) {
             WriteLog(state_.Host(), std::string(kSource) + " " + Name_, kUnknownSleepState + state);
+            ++RefusedUnlogged_;  // said by the line above
             return;
         }
         // Without a power device there is nothing to cycle, as in CyclePower.
-        if (s == kPowerCycleState && PowerDevice_.empty()) return;
+        if (s == kPowerCycleState && PowerDevice_.empty()) return Refuse(kPower, kRefusedNoPowerDevice);
         SleepCommand command;
-        int16_t backlight = 8;
+        int16_t sleep = 0;
         if (s == kSleepState) {
             command = {kScreenSleep, kScreenOffCmd};
-            SleepStatus_ = false;
-            Sleep_ = 0;
         } else if (s == kAwakeState || s == kAlwaysAwakeState) {
             command = {kScreenAwake, kScreenOnCmd};
-            SleepStatus_ = true;
-            Sleep_ = s == kAwakeState ? 1 : 2;
-            backlight = 9;
+            sleep = s == kAwakeState ? 1 : 2;
         } else if (s == kPowerCycleState) {
             command = {kPower, kPower};
-            SleepStatus_ = true;
-            Sleep_ = 3;
-            backlight = 9;
+            sleep = 3;
         } else if (s == kToggleState) {
             command = {kScreenToggle, kScreenToggle};
-            SleepStatus_ = !SleepStatus_;
-            Sleep_ = SleepStatus_ ? 1 : 0;
-            backlight = SleepStatus_ ? 9 : 8;
+            sleep = SleepStatus_ ? 0 : 1;
         }
         const bool datagram = UseDatagrams();
-        if (!DeviceCode(1).empty()) {
-            WriteDeviceTextUntested(DeviceCode(1), FormatStatus(state_, Sleep_ + 4));
-            WriteDeviceTextUntested(DeviceCode(2), FormatStatus(state_, backlight));
-        }
-        result = AsyncCommand(datagram ? command.datagram : command.page, kCommandTimeout, tag);
+        result = QueueShowing(datagram ? command.datagram : command.page, kCommandTimeout, tag,
+                              {{PanelKind::Sleep, std::to_string(sleep)}});
     });
     return result;
 }
@@ -80,9 +70,8 @@ std::string Zephra::SleepControl(const std::string& state, const std::string& ta
 std::string Zephra::ToggleBrowserControl(const std::string& tag) {
     std::string result;
     Step(kLogToggleBrowserControl, [&] {
-        BrowserFullScreen_ = !BrowserFullScreen_;
-        WriteDeviceText(DeviceCode(5), FormatStatus(state_, BrowserFullScreen_ ? 17 : 16));
-        result = AsyncCommand(kFullScreenToggle, kCommandTimeout, tag);
+        result = QueueShowing(kFullScreenToggle, kCommandTimeout, tag,
+                              {{PanelKind::Browser, BrowserFullScreen_ ? "0" : "1"}});
     });
     return result;
 }
@@ -102,33 +91,40 @@ std::string Zephra::FetchAddress(const std::string& path) const {
     return ServerAddress() + "/" + vb::Replace(UrlPath(path), "%", "%25");
 }
 
-std::string Zephra::SendPushPage(const std::string& page, const std::string& tag) {
+// An address of any web server ("host/path") as a command carries it: written as a URL (a blank,
+// a line break or a byte no URL holds escaped; its own marks and escapes kept), then escaped once
+// more, as FetchAddress does, for the appliance's one decoding of its command's query, so that a
+// "&", "#" or "%" of the address reaches the appliance as part of it.
+std::string Zephra::CarriedAddress(const std::string& address) {
+    return vb::PercentEncoded(vb::PercentEncoded(address, vb::kUrlMarks), ":/");
+}
+
+// A page in the appliance's browser: woken first unless always awake; the page and the
+// browser's mode are shown once the page is queued.
+std::string Zephra::PushShowing(const std::string& address, const std::string& tag, const PanelValues& shows) {
+    if (Sleep() != kAlwaysAwakeState) SleepControl(kAwakeState, tag);
+    return QueueShowing(kGotoUrl + address, kPushTimeout, tag, shows);
+}
+
+std::string Zephra::PushPageShowing(const std::string& page, const std::string& tag, const PanelValues& shows) {
     std::string result;
     Step(kLogSendPushPage, [&] {
-        if (Sleep() != kAlwaysAwakeState) SleepControl(kAwakeState, tag);
-        BrowserFullScreen_ = false;
-        WriteDeviceText(DeviceCode(5), FormatStatus(state_, 16));
-        WriteDeviceTextUntested(DeviceCode(0), page);
-        Push_ = page;
-        if (page != kSlideshowPage) Slideshow_ = false;
-        result = AsyncCommand(kGotoUrl + FetchAddress(page), kPushTimeout, tag);
+        result = PushShowing(FetchAddress(page), tag, shows);
+        if (!result.empty() && page != kSlideshowPage) Slideshow_ = false;
         Debug("PushPageTag=" + tag);
     });
     return result;
 }
 
+std::string Zephra::SendPushPage(const std::string& page, const std::string& tag) {
+    return PushPageShowing(page, tag, {{PanelKind::Browser, "0"}, {PanelKind::Display, page, page}});
+}
+
 std::string Zephra::SendPushIISPage(const std::string& address, const std::string& tag) {
     std::string result;
     Step(kLogSendPushIISPage, [&] {
-        if (Sleep() != kAlwaysAwakeState) SleepControl(kAwakeState, tag);
-        BrowserFullScreen_ = false;
-        WriteDeviceText(DeviceCode(5), FormatStatus(state_, 16));
-        Push_ = address;
-        homeseer::Host& hs = state_.Host();
-        hs.SetDeviceString(DeviceCode(0), address);
-        hs.SetDeviceLastChange(DeviceCode(0), vb::Now());
-        result = AsyncCommand(kGotoUrl + address, kPushTimeout, tag);
-        state_.services.SendXapBSC(state_, DeviceCode(0));
+        result = PushShowing(CarriedAddress(address), tag,
+                             {{PanelKind::Browser, "0"}, {PanelKind::Display, address, address}});
     });
     return result;
 }
@@ -140,7 +136,7 @@ std::string Zephra::PushFullScreenPage(const std::string& page, const std::strin
 }
 
 void Zephra::ShowSlideshow(const std::string&) {
-    if (EnableSlideshow_ == 0) return;
+    if (EnableSlideshow_ == 0) return Refuse(kSlideshowPage, kRefusedNoSlideGroup);
     Slideshow_ = true;
     std::string pushed = PushFullScreenPage(kSlideshowPage, "");
     // A refused push (no tag) shows no slideshow.
@@ -156,7 +152,10 @@ std::string Zephra::SetWaitsecs(int16_t seconds, const std::string& tag) {
 void Zephra::Waitsecs(int16_t seconds) { SetWaitsecs(seconds, ""); }
 
 std::string Zephra::CyclePower(const std::string& tag) {
-    if (PowerDevice_.empty()) return {};
+    if (PowerDevice_.empty()) {
+        Refuse(kPower, kRefusedNoPowerDevice);
+        return {};
+    }
     return AsyncCommand(kPower, kCommandTimeout, tag);
 }
 
@@ -164,12 +163,39 @@ std::string Zephra::Execute(const std::string& command, const std::string& tag) 
     return AsyncCommand(kExecute + command, kCommandTimeout, tag);
 }
 
+namespace {
+
+// A part of a client-program command keeps its own "~" apart from the one between the parts.
+constexpr const char* kPercent = "%";
+constexpr const char* kPercentEscape = "%25";
+constexpr const char* kSeparatorEscape = "%7E";
+
+std::string EscapedPart(const std::string& part) {
+    return vb::Replace(vb::Replace(part, kPercent, kPercentEscape), kPartSeparator, kSeparatorEscape);
+}
+
+std::string PartOf(const std::string& escaped) {
+    return vb::Replace(vb::Replace(escaped, kSeparatorEscape, kPartSeparator), kPercentEscape, kPercent);
+}
+
+}  // namespace
+
+std::string Zephra::JoinParts(const std::string& first, const std::string& second) {
+    return EscapedPart(first) + kPartSeparator + EscapedPart(second);
+}
+
+std::optional<std::pair<std::string, std::string>> Zephra::SplitParts(const std::string& joined) {
+    const std::size_t separator = joined.find(kPartSeparator);
+    if (separator == std::string::npos) return std::nullopt;
+    return std::pair{PartOf(joined.substr(0, separator)), PartOf(joined.substr(separator + 1))};
+}
+
 std::string Zephra::SendUDPCommand(const std::string& name, const std::string& argument, const std::string& tag) {
-    return AsyncCommand(kSendCmd + name + kPartSeparator + argument, kCommandTimeout, tag);
+    return AsyncCommand(kSendCmd + JoinParts(name, argument), kCommandTimeout, tag);
 }
 
 std::string Zephra::SendUDPCID(const std::string& line1, const std::string& line2, const std::string& tag) {
-    return AsyncCommand(kSendCid + line1 + kPartSeparator + line2, kCommandTimeout, tag);
+    return AsyncCommand(kSendCid + JoinParts(line1, line2), kCommandTimeout, tag);
 }
 
 std::string Zephra::SetSleep(const std::string& state, const std::string& tag) { return SleepControl(state, tag); }

@@ -36,7 +36,7 @@ void Zephra::IEObj_DocumentComplete(const std::string& url) {
         // after an outage is not the outage's sixth; the browser's failure page does not.
         if (IEObj_ && vb::Left(IEObj_->Document().body.innerText, 16) != kCancelledPage) {
             TimeoutCount_ = 0;
-            NoteApplied(CurrentCommand_);
+            NoteApplied(CurrentShows_);
         }
         if (CurrentCommand_.rfind(kLoadWav, 0) == 0) isSpeaking_ = false;
         if (forms::Timer* timer = IeTimer()) {
@@ -76,6 +76,8 @@ void Zephra::ReadSleepPoll() {
     SleepStatus_ = awake;
     if (!DeviceCode(1).empty() && PolledSleep_ != Sleep_) WriteSleepDevices(PolledSleep_, awake);
     Sleep_ = PolledSleep_;
+    // What the appliance says it is stands for what it took.
+    if (Applied_.count(PanelKind::Sleep)) Applied_.insert_or_assign(PanelKind::Sleep, PanelValueNow(PanelKind::Sleep));
 }
 
 }  // namespace zephra

@@ -1,6 +1,7 @@
 // Commands for the appliance's panel: its two LEDs, the backlight, the sounds and their
-// volume, and the master volume. Each records the state it asks for and shows it on the
-// appliance's device at once, before the appliance answers.
+// volume, and the master volume; and the states the plug-in shows for every command: each is
+// shown once its command is queued, and what the appliance last took is kept, so that a command
+// given up or dropped leaves the state the appliance has.
 
 #include <algorithm>
 #include <utility>
@@ -14,6 +15,8 @@
 #include "core/ZephraTexts.h"
 #include "vb/Conversions.h"
 #include "vb/DateTime.h"
+#include "vb/Error.h"
+#include "vb/ErrorNumbers.h"
 #include "vb/Strings.h"
 
 namespace zephra {
@@ -28,6 +31,16 @@ constexpr int kMailLedBase = 13;
 constexpr int kFirstSound = 18;
 constexpr int kFirstSoundsVolume = 37;
 constexpr int kFirstVolume = 42;
+constexpr int16_t kLastSound = 18;
+constexpr int16_t kHighestLevel = 100;
+
+// A sound or level the appliance has not got is the caller's error, raised before anything
+// is shown or sent.
+void CheckRange(int16_t value, int16_t highest) {
+    if (value < 0 || value > highest) vb::raise(vb::errors::InvalidProcedureCall);
+}
+
+std::string Bit(bool on) { return on ? "1" : "0"; }
 
 }  // namespace
 
@@ -52,7 +65,8 @@ std::string Zephra::LED(const std::string& which, const std::string& ledState, c
         std::string command;
         if (UseDatagrams()) command = (which == kTopWhich ? kTopLed : kMailLed) + word;
         else command = kLedPage + which + code;
-        result = AsyncCommand(command, kCommandTimeout, tag);
+        const PanelKind kind = which == kTopWhich ? PanelKind::TopLed : PanelKind::MailLed;
+        result = QueueShowing(command, kCommandTimeout, tag, {{kind, ledState}});
         MotionStartTime_ = vb::Now();
     });
     return result;
@@ -70,91 +84,89 @@ void Zephra::SetLEDStatus(const std::string& code, const std::string& ledState, 
 std::string Zephra::BacklightPower(const std::string& lightState, const std::string& tag) {
     std::string result;
     Step(kLogBacklightPower, [&] {
-        if (!SleepStatus_) return;  // an appliance asleep has its backlight off
-        KeepApplied(PanelKind::Backlight);
-        Backlight_ = vb::LCase(lightState) == kOn;
-        result = AsyncCommand(Backlight_ ? kBacklightOn : kBacklightOff, kCommandTimeout, tag);
-        WriteDeviceText(DeviceCode(2), FormatStatus(state_, Backlight_ ? 9 : 8));
+        const bool on = vb::LCase(lightState) == kOn;
+        const char* command = on ? kBacklightOn : kBacklightOff;
+        // An appliance asleep has its backlight off, whatever is asked.
+        if (!SleepStatus_) return Refuse(command, kRefusedAsleep);
+        result = QueueShowing(command, kCommandTimeout, tag, {{PanelKind::Backlight, on ? kOn : kOff}});
     });
     return result;
 }
 
 std::string Zephra::SendSoundCommand(int16_t number, const std::string& tag) {
-    KeepApplied(PanelKind::Sounds);
-    Sounds_ = number;
-    WriteDeviceText(DeviceCode(6), FormatStatus(state_, number + kFirstSound));
+    CheckRange(number, kLastSound);
     const std::string n = std::to_string(number);
-    return AsyncCommand(UseDatagrams() ? kBeepCmd + n : kSoundPage + n, kCommandTimeout, tag);
+    return QueueShowing(UseDatagrams() ? kBeepCmd + n : kSoundPage + n, kCommandTimeout, tag, {{PanelKind::Sounds, n}});
 }
 
 std::string Zephra::SendSoundsVolumeCommand(int16_t level, const std::string& tag) {
+    CheckRange(level, kHighestLevel);
     std::string result;
     Step(kLogSoundsVolume, [&] {
-        KeepApplied(PanelKind::SoundsVolume);
-        SoundsVolume_ = level;
         const std::string n = std::to_string(level);
-        WriteDeviceText(DeviceCode(7), FormatValue(state_, DetermineVolumeIcon(level) + kFirstSoundsVolume, n + "%"));
-        result = AsyncCommand(kSoundsVolumePage + n, kCommandTimeout, tag);
+        result = QueueShowing(kSoundsVolumePage + n, kCommandTimeout, tag, {{PanelKind::SoundsVolume, n}});
     });
     return result;
 }
 
 std::string Zephra::SetVolumeControl(int16_t level, const std::string& tag) {
+    CheckRange(level, kHighestLevel);
     std::string result;
     Step(kLogSetVolumeControl, [&] {
-        KeepApplied(PanelKind::Volume);
-        Volume_ = level;
         const std::string n = std::to_string(level);
-        WriteDeviceText(DeviceCode(8), FormatValue(state_, DetermineVolumeIcon(level) + kFirstVolume, n + "%"));
-        result = AsyncCommand(kVolumePage + n, kCommandTimeout, tag);
+        result = QueueShowing(kVolumePage + n, kCommandTimeout, tag, {{PanelKind::Volume, n}});
     });
     return result;
 }
 
-// --- States applied ------------------------------------------------------------------------
+// --- States shown --------------------------------------------------------------------------
 
-// The state a panel page sets, from the page's own text.
-std::optional<Zephra::PanelValue> Zephra::PanelValueOf(const std::string& command) {
-    auto after = [&](const std::string& prefix) -> std::optional<std::string> {
-        if (command.rfind(prefix, 0) != 0) return std::nullopt;
-        return command.substr(prefix.size());
-    };
-    const std::pair<const char*, PanelKind> leds[] = {{kTopWhich, PanelKind::TopLed}, {kMailWhich, PanelKind::MailLed}};
-    for (const auto& [which, kind] : leds)
-        if (auto code = after(std::string(kLedPage) + which))
-            return PanelValue{kind, *code == "2" ? kBlink : *code == "0" ? kOff : kOn};
-    if (command == kBacklightOn) return PanelValue{PanelKind::Backlight, kOn};
-    if (command == kBacklightOff) return PanelValue{PanelKind::Backlight, kOff};
-    if (auto n = after(kSoundPage)) return PanelValue{PanelKind::Sounds, *n};
-    if (auto n = after(kSoundsVolumePage)) return PanelValue{PanelKind::SoundsVolume, *n};
-    if (auto n = after(kVolumePage)) return PanelValue{PanelKind::Volume, *n};
-    return std::nullopt;
-}
-
-std::string Zephra::PanelValueNow(PanelKind kind) const {
+Zephra::PanelValue Zephra::PanelValueNow(PanelKind kind) const {
     switch (kind) {
-    case PanelKind::MailLed: return MailLED_;
-    case PanelKind::TopLed: return TopLED_;
-    case PanelKind::Backlight: return Backlight_ ? kOn : kOff;
-    case PanelKind::Sounds: return std::to_string(Sounds_);
-    case PanelKind::SoundsVolume: return std::to_string(SoundsVolume_);
-    case PanelKind::Volume: return std::to_string(Volume_);
+    case PanelKind::MailLed: return {kind, MailLED_};
+    case PanelKind::TopLed: return {kind, TopLED_};
+    case PanelKind::Backlight: return {kind, Backlight_ ? kOn : kOff};
+    case PanelKind::Sounds: return {kind, std::to_string(Sounds_)};
+    case PanelKind::SoundsVolume: return {kind, std::to_string(SoundsVolume_)};
+    case PanelKind::Volume:
+        // Not known: what its device shows, which the device keeps.
+        return {kind, std::to_string(Volume_),
+                Volume_ >= 0 || DeviceCode(8).empty() ? std::string() : state_.Host().DeviceString(DeviceCode(8))};
+    case PanelKind::Sleep: return {kind, std::to_string(Sleep_)};
+    case PanelKind::Browser: return {kind, Bit(BrowserFullScreen_)};
+    case PanelKind::Display:
+        return {kind, Push_, DeviceCode(0).empty() ? std::string() : state_.Host().DeviceString(DeviceCode(0))};
     }
-    return {};
+    return {kind};
 }
 
-// Before a builder shows a new state: the one shown now stands for what the appliance has
-// applied, unless commands of that state are still on their way.
+// Before a state is shown anew: the one shown now stands for what the appliance has, unless
+// commands of that state are still on their way.
 void Zephra::KeepApplied(PanelKind kind) { Applied_.try_emplace(kind, PanelValueNow(kind)); }
 
-void Zephra::NoteApplied(const std::string& command) {
-    if (std::optional<PanelValue> applied = PanelValueOf(command)) Applied_[applied->kind] = applied->value;
+// The command is queued (or sent) before its states are shown: a command refused shows nothing.
+std::string Zephra::QueueShowing(const std::string& command, int32_t timeoutMs, const std::string& tag,
+                                 const PanelValues& shows) {
+    for (const PanelValue& shown : shows) KeepApplied(shown.kind);
+    const std::string result = AsyncCommand(command, timeoutMs, tag, shows);
+    if (result.empty()) return result;
+    for (const PanelValue& shown : shows) ShowPanelValue(shown);
+    return result;
 }
 
-void Zephra::ShowPanelValue(PanelKind kind, const std::string& value) {
+// The appliance took a command: its states are what it has, and are shown unless a later
+// command of the same state is still queued (an answer that comes after its command was given
+// up shows what the appliance did after all).
+void Zephra::NoteApplied(const PanelValues& shows) {
+    for (const PanelValue& shown : shows) Applied_.insert_or_assign(shown.kind, shown);
+    if (!shows.empty()) ShowAppliedStates(false);
+}
+
+void Zephra::ShowPanelValue(const PanelValue& shown) {
+    const std::string& value = shown.value;
     const auto level = static_cast<int16_t>(vb::IsNumeric(vb::Variant(value)) ? vb::CInt(vb::Variant(value)) : 0);
     const std::string percent = std::to_string(level) + "%";
-    switch (kind) {
+    switch (shown.kind) {
     case PanelKind::MailLed:
         MailLED_ = value;
         SetLEDStatus(DeviceCode(4), value, kMailLedBase);
@@ -177,15 +189,48 @@ void Zephra::ShowPanelValue(PanelKind kind, const std::string& value) {
         break;
     case PanelKind::Volume:
         Volume_ = level;
-        // Not known yet (-1): the device keeps what it shows.
-        if (level >= 0)
-            WriteDeviceText(DeviceCode(8), FormatValue(state_, DetermineVolumeIcon(level) + kFirstVolume, percent));
+        // Not known (-1): the device shows again what it showed then.
+        WriteDeviceText(DeviceCode(8), level >= 0
+                                           ? FormatValue(state_, DetermineVolumeIcon(level) + kFirstVolume, percent)
+                                           : shown.text);
+        break;
+    case PanelKind::Sleep:
+        // Asleep or awake, and the backlight device with it.
+        Sleep_ = level;
+        SleepStatus_ = Sleep_ != 0;
+        if (!DeviceCode(1).empty()) WriteSleepDevices(Sleep_, SleepStatus_);
+        break;
+    case PanelKind::Browser:
+        BrowserFullScreen_ = value == Bit(true);
+        WriteDeviceText(DeviceCode(5), FormatStatus(state_, BrowserFullScreen_ ? 17 : 16));
+        break;
+    case PanelKind::Display:
+        Push_ = value;
+        WriteDeviceText(DeviceCode(0), shown.text);
         break;
     }
 }
 
-// The request under way got no answer after its retries: said in the log, and the state it
-// asked for is no longer shown unless a later command of that state is still queued.
+// Each state shows what its last command still on its way asks for (the last queued, else the
+// one under way while `currentStillComing`), or, when there is none, what the appliance last
+// took: a command given up, dropped or answered late leaves no other state shown.
+void Zephra::ShowAppliedStates(bool currentStillComing) {
+    auto lastAsked = [](const PanelValues& values, PanelKind kind, const PanelValue*& found) {
+        for (const PanelValue& v : values)
+            if (v.kind == kind) found = &v;
+    };
+    for (const auto& [kind, applied] : Applied_) {
+        const PanelValue* target = &applied;
+        if (currentStillComing) lastAsked(CurrentShows_, kind, target);
+        for (auto entry = queue_.begin() + 1; entry != queue_.end(); ++entry) lastAsked(entry->Shows, kind, target);
+        if (PanelValueNow(kind) == *target) continue;
+        const PanelValue shown = *target;
+        Step(kLogTimeout, [&] { ShowPanelValue(shown); });
+    }
+}
+
+// The request under way got no answer after its retries: said in the log, and the states it
+// asked for are no longer shown unless a later command of that state is still queued.
 void Zephra::GiveUpCommand() {
     Step(kLogTimeout, [&] {
         const int32_t tries = std::max<int32_t>(state_.settings.CommandRetries, 1);
@@ -193,18 +238,12 @@ void Zephra::GiveUpCommand() {
                  Name_ + kGaveUp + CurrentCommand_ + kGaveUpAfter + std::to_string(tries) +
                      (tries == 1 ? kGaveUpTry : kGaveUpTries));
     });
-    Step(kLogTimeout, [&] {
-        const std::optional<PanelValue> given = PanelValueOf(CurrentCommand_);
-        if (!given) return;
-        const bool later = std::any_of(queue_.begin() + 1, queue_.end(), [&](const CommandQueueEntry& e) {
-            const std::optional<PanelValue> queued = PanelValueOf(e.Command);
-            return queued && queued->kind == given->kind;
-        });
-        const auto applied = Applied_.find(given->kind);
-        if (later || applied == Applied_.end()) return;
-        ShowPanelValue(given->kind, applied->second);
-    });
+    ShowAppliedStates(false);
 }
+
+// A command refused before it was queued: said in the log (counted at a bounded rate), and
+// counted, so that the caller's answer says it was not served.
+void Zephra::Refuse(const std::string& command, const char* reason) { NoteRefused(command, reason); }
 
 // --- Members -------------------------------------------------------------------------------
 
@@ -215,20 +254,10 @@ std::string Zephra::SetBacklight(const std::string& value, const std::string& ta
 }
 
 void Zephra::LetMailLED(const std::string& value) { SetMailLED(value, ""); }
-std::string Zephra::SetMailLED(const std::string& value, const std::string& tag) {
-    KeepApplied(PanelKind::MailLed);
-    MailLED_ = value;
-    SetLEDStatus(DeviceCode(4), value, kMailLedBase);
-    return LED(kMailWhich, value, tag);
-}
+std::string Zephra::SetMailLED(const std::string& value, const std::string& tag) { return LED(kMailWhich, value, tag); }
 
 void Zephra::LetTopLED(const std::string& value) { SetTopLED(value, ""); }
-std::string Zephra::SetTopLED(const std::string& value, const std::string& tag) {
-    KeepApplied(PanelKind::TopLed);
-    TopLED_ = value;
-    SetLEDStatus(DeviceCode(3), value, kTopLedBase);
-    return LED(kTopWhich, value, tag);
-}
+std::string Zephra::SetTopLED(const std::string& value, const std::string& tag) { return LED(kTopWhich, value, tag); }
 
 void Zephra::LetSounds(int16_t number) { SendSoundCommand(number, ""); }
 std::string Zephra::SetSounds(int16_t number, const std::string& tag) { return SendSoundCommand(number, tag); }

@@ -37,16 +37,20 @@ int32_t PauseMilliseconds(double seconds) {
 
 }  // namespace
 
-std::string Zephra::AsyncCommand(const std::string& command, int32_t timeoutMs, std::string tag) {
+std::string Zephra::AsyncCommand(const std::string& command, int32_t timeoutMs, std::string tag,
+                                 const PanelValues& shows) {
     Step(kLogAsyncCommand, [&] {
         if (tag.empty()) tag = RandomToken();
     });
     Step(kLogAsyncCommand, [&] { Debug("Async Command, " + command + "," + tag); });
-    if (DisablePlugin_) return {};
+    if (DisablePlugin_) {
+        ++RefusedUnlogged_;  // disabled on purpose: a refusal, not a line at every command
+        return {};
+    }
     const uint32_t refusedBefore = CommandsRefused();
     Step(kLogAsyncCommand, [&] {
         if (URLBusy()) {
-            PutInQueue(command, tag, timeoutMs);
+            PutInQueue(command, tag, timeoutMs, shows);
             return;
         }
         if (StartsLowered(command, kWaitSecs)) {
@@ -61,17 +65,19 @@ std::string Zephra::AsyncCommand(const std::string& command, int32_t timeoutMs, 
             return;
         }
         RetriesLeft_ = state_.settings.CommandRetries;
-        SendCommandWithTag(command, tag, timeoutMs);
+        SendCommandWithTag(command, tag, timeoutMs, shows);
     });
     // A refused command is not reported as queued: the caller gets no tag to wait for.
     if (CommandsRefused() != refusedBefore) return {};
     return tag;
 }
 
-void Zephra::SendCommandWithTag(const std::string& command, const std::string& tag, int32_t timeoutMs) {
+void Zephra::SendCommandWithTag(const std::string& command, const std::string& tag, int32_t timeoutMs,
+                                const PanelValues& shows) {
     Step(kLogSendCommandWithTag, [&] {
         CurrentCommand_ = command;
         CurrentTag_ = tag;
+        CurrentShows_ = shows;
         CurrentTimeout_ = timeoutMs;
         SendTheCommand();
     });
@@ -97,16 +103,18 @@ void Zephra::ShowQueueChange() {
 
 // Back to element 0 alone; the tags of the dropped commands are no longer busy.
 void Zephra::EmptyQueue() {
-    queue_.assign(1, CommandQueueEntry{"", "", 5000});
+    queue_.assign(1, CommandQueueEntry{"", "", 5000, {}});
     QueuedTags_.clear();
 }
 
-void Zephra::PutInQueue(const std::string& command, const std::string& tag, int32_t timeoutMs) {
+void Zephra::PutInQueue(const std::string& command, const std::string& tag, int32_t timeoutMs,
+                        const PanelValues& shows) {
     QueueUpdatePending_ = true;
     if (PowerCycleCount_ >= 3) {
         Step(kLogPutInQueue, [&] {
             EmptyQueue();
             QueueIdle_ = true;
+            ShowAppliedStates(false);
             homeseer::Host& hs = state_.Host();
             hs.SetDeviceString(DeviceCode(9), "");
             hs.SetDeviceLastChange(DeviceCode(9), vb::Now());
@@ -114,7 +122,7 @@ void Zephra::PutInQueue(const std::string& command, const std::string& tag, int3
         Step(kLogPutInQueue, [&] { NoteRefused(command, kRefusedGivenUp); });
     } else if (static_cast<int32_t>(queue_.size()) - 1 < kQueueLimit) {
         Step(kLogPutInQueue, [&] {
-            queue_.push_back(CommandQueueEntry{command, tag, timeoutMs});
+            queue_.push_back(CommandQueueEntry{command, tag, timeoutMs, shows});
             QueueIdle_ = false;
             ShowQueueChange();
         });
@@ -169,6 +177,7 @@ bool Zephra::GetFromQueue() {
             CurrentCommand_ = head.Command;
             CurrentTimeout_ = head.Timeout;
             CurrentTag_ = head.Tag;
+            CurrentShows_ = head.Shows;
             taken = true;
             ShowQueueChange();
         });
@@ -197,6 +206,8 @@ void Zephra::DoNextCommand() {
 
 void Zephra::ResetQueue() {
     EmptyQueue();
+    // The command under way goes on (its answer or its giving up settles what it shows).
+    ShowAppliedStates(URLBusy() || Waiting_);
     isSpeaking_ = false;  // a speech request that was under way is dropped with the browser
     NewBrowser();
     ShowQueue();

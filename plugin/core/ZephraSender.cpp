@@ -56,6 +56,7 @@ void Zephra::SendTheCommand() {
         return;
     }
     if (SendDatagram(command)) {
+        NoteApplied(CurrentShows_);  // a datagram gets no answer: sent is taken
         AfterDatagram();
         return;
     }
@@ -85,6 +86,7 @@ void Zephra::SkipUnknownCommand() {
                                                                    : kNoPowerTimer;
         WriteLog(state_.Host(), std::string(kSource) + " " + Name_, text + CurrentCommand_);
     });
+    ShowAppliedStates(false);
     Step(kLogSendTheCommand, [&] { DoNextCommand(); });
 }
 
@@ -98,10 +100,10 @@ bool Zephra::SendDatagram(const std::string& command) {
     const bool udpCommand = StartsWith(command, kSendCmd);
     if (!udpCommand && !StartsWith(command, kSendCid)) return false;
     Step(kLogSendTheCommand, [&] {
-        std::vector<std::string> parts = vb::Split(Rest(command, udpCommand ? kSendCmd : kSendCid), kPartSeparator);
-        if (parts.size() < 2) return;
-        if (udpCommand) state_.services.UDPSendCommand(state_, parts[0], parts[1], IP_);
-        else state_.services.UDPSendCID(state_, parts[0], parts[1], IP_);
+        auto parts = SplitParts(Rest(command, udpCommand ? kSendCmd : kSendCid));
+        if (!parts) return;
+        if (udpCommand) state_.services.UDPSendCommand(state_, parts->first, parts->second, IP_);
+        else state_.services.UDPSendCID(state_, parts->first, parts->second, IP_);
     });
     return true;
 }

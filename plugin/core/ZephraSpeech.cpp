@@ -49,9 +49,7 @@ std::string Zephra::SendWav(const std::string& file, const std::string& tag) {
         local = NextTempName(kWavExtension);
         FileSystem_->CopyFile(file, state_.Host().GetAppPath() + kTempFolderPath + local, true);
     });
-    Step(kLogSendWav, [&] {
-        if (vb::InStr(local, kTempFilePrefix) > 0) local = kTempFolderUrl + local;
-    });
+    Step(kLogSendWav, [&] { local = WebFolderWavName(local); });
     Step(kLogSendWav, [&] {
         timeout = ComputeWavTime(state_, state_.Host().GetAppPath() + kHtmlFolderPath + local) * 1000 + kWavTimeoutBase;
     });

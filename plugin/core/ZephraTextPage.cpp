@@ -15,8 +15,6 @@ using namespace ztext;
 std::string Zephra::PushTextCommand(const std::string& text, const std::string& tag, int16_t delay, TextFrom from) {
     std::string result;
     Step(kLogPushTextCommand, [&] {
-        Push_ = text;
-        PushText_ = text;
         TempFileCounter_ = (TempFileCounter_ + 1) % 10;
         // The page's name keeps the blanks of the appliance's name.
         const std::string file =
@@ -24,10 +22,9 @@ std::string Zephra::PushTextCommand(const std::string& text, const std::string& 
         const ZephraSettings& s = state_.settings;
         WrapHTML(state_, file, s.TextBackground, s.TextForeground, s.TextFontSize, s.TextStyle, PageText(text, from),
                  delay);
-        result = SendPushPage(file, tag);
-        BrowserFullScreen_ = true;
-        WriteDeviceText(DeviceCode(5), FormatStatus(state_, 17));
-        WriteDeviceText(DeviceCode(0), FormatValue(state_, 0, text));
+        result = PushPageShowing(file, tag,
+                                 {{PanelKind::Browser, "1"}, {PanelKind::Display, file, FormatValue(state_, 0, text)}});
+        if (!result.empty()) PushText_ = text;
     });
     return result;
 }

@@ -74,7 +74,10 @@ void SelectMenu(PluginState& state, const std::string& caption) {
         ShowServerWindow(state);
     } else if (caption == kMenuStartSlideshow) {
         state.SlideshowMenuState = kSlideshowStarted;
-        EachAppliance(state, [](Zephra& z) { z.ShowSlideshow(""); });
+        // The appliances that have a slide group: the others have no slideshow to start.
+        EachAppliance(state, [](Zephra& z) {
+            if (z.EnableSlideshow() != 0) z.ShowSlideshow("");
+        });
     } else if (caption == kMenuStopSlideshow) {
         state.SlideshowMenuState = kSlideshowStopped;
         state.QueueTimerForm().Timer3.Enabled(false);

@@ -50,11 +50,12 @@ bool ZephraSlideshowStatus(PluginState& state, const std::string& whichOne) {
     return OfOne(state, whichOne, false, [](Zephra& z) { return z.Slideshow(); });
 }
 
+// An appliance not configured answers as one whose volume is not known yet (-1), for either
+// volume: 0 is a level an appliance can have.
 int16_t ZephraSoundsVolumeStatus(PluginState& state, const std::string& whichOne) {
-    return OfOne(state, whichOne, int16_t{0}, [](Zephra& z) { return z.SoundsVolume(); });
+    return OfOne(state, whichOne, int16_t{-1}, [](Zephra& z) { return z.SoundsVolume(); });
 }
 
-// An appliance not configured answers as one whose volume is not known yet.
 int16_t ZephraVolumeStatus(PluginState& state, const std::string& whichOne) {
     return OfOne(state, whichOne, int16_t{-1}, [](Zephra& z) { return z.Volume(); });
 }

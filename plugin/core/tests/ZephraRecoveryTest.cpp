@@ -201,6 +201,28 @@ TEST_F(PowerCycleTest, AFullQueueBehindAnUnansweredRequestPowerCyclesTheApplianc
     EXPECT_EQ(bed.Calls("ExecX10"), Strings{"A3|off|0"});
 }
 
+// The commands that a power cycle drops were never taken: the states they asked for are no longer
+// shown from the moment they are dropped, not only once the power-up is over.
+TEST_F(PowerCycleTest, WhatTheCommandsDroppedByAPowerCycleAskedForIsNoLongerShown) {
+    Start("noResponseAction=1");
+    EXPECT_NE(kitchen->SetVolume(30, ""), "");
+    ASSERT_TRUE(Idle());
+    const std::string volume = bed.host->DeviceString("[9");
+    Silent(true);
+    UnansweredPage();
+    ASSERT_EQ(kitchen->TimeoutCount(), 1);
+    EXPECT_NE(kitchen->SetMailLED("on", ""), "");
+    for (int16_t i = 1; i <= 21; ++i) EXPECT_NE(kitchen->SetVolume(i, ""), "");
+    EXPECT_EQ(kitchen->Volume(), 21);
+    EXPECT_EQ(kitchen->MailLED(), "on");
+    EXPECT_EQ(kitchen->SetVolume(99, ""), "");
+    ASSERT_TRUE(kitchen->PowerCycleInProgress());
+    EXPECT_EQ(kitchen->Volume(), 30);
+    EXPECT_EQ(kitchen->MailLED(), "off");
+    EXPECT_EQ(bed.host->DeviceString("[9"), volume);
+    EXPECT_NE(bed.host->DeviceString("[5").find("Mail LED Off"), std::string::npos);
+}
+
 // Without a power device nothing is power-cycled: no X10 command with an empty code, no wait.
 TEST_F(RecoveryTest, AnApplianceWithoutAPowerDeviceIsNeverPowerCycled) {
     Start("noResponseAction=1");

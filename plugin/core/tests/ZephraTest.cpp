@@ -175,6 +175,21 @@ TEST_F(ApplianceTest, DatagramCommandsReachTheApplianceClient) {
     EXPECT_EQ(sim->State()["datagrams"], "8");
 }
 
+// A "~" or "%" of either field stays in its field, as a caller's name from the modem would.
+TEST_F(ApplianceTest, EachFieldOfAClientCommandKeepsItsOwnText) {
+    Start("", {}, true);
+    const std::string from = " from=127.0.0.1:" + std::to_string(bed.state.QueueTimerForm().Winsock1.LocalPort);
+    EXPECT_NE(kitchen->SendUDPCID("JO~HN", "555", ""), "");
+    EXPECT_EQ(sim->Next(bed.loop, "kitchen udp"), "kitchen udp cid name=\"JO~HN\" number=\"555\"" + from);
+    EXPECT_NE(kitchen->SendUDPCID("ANN", "5~5%7E%25", ""), "");
+    EXPECT_EQ(sim->Next(bed.loop, "kitchen udp"), "kitchen udp cid name=\"ANN\" number=\"5~5%7E%25\"" + from);
+    EXPECT_NE(kitchen->SendUDPCommand("Cmd~x", "parm", ""), "");
+    EXPECT_EQ(sim->Next(bed.loop, "kitchen udp"), "kitchen udp command name=\"Cmd~x\" argument=\"parm\"" + from);
+    EXPECT_NE(kitchen->SendUDPCommand("Say", "~50% off~", ""), "");
+    EXPECT_EQ(sim->Next(bed.loop, "kitchen udp"), "kitchen udp command name=\"Say\" argument=\"~50% off~\"" + from);
+    EXPECT_EQ(sim->State()["datagrams"], "4");
+}
+
 TEST_F(ApplianceTest, DatagramsQueuedBehindAPageLeaveBackToBackOrAfterTheUdpDelay) {
     Start("", {}, true);
     kitchen->AsyncCommand("scrOn.shtml", 5000, "");

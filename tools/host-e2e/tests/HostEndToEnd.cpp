@@ -8,9 +8,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "simkit/testing/HttpGet.h"
 
 namespace host_e2e {
 
@@ -44,7 +47,15 @@ Appliances::Appliances(const std::filesystem::path& log, const std::vector<std::
         std::string kind, name, socket, address;
         words >> kind >> name >> socket >> address;
         if (kind == "appliance" && socket == "http") sockets_[name] = address;
+        if (kind == "appliance" && socket == "udp") udpSockets_[name] = address;
+        if (kind == "control") control_ = name;  // "control 127.0.0.1:port"
     }
+}
+
+bool Appliances::control(const std::string& target) const {
+    if (control_.empty()) return false;
+    const simkit::testing::HttpAnswer answer = simkit::testing::httpGet(simkit::testing::endpointOf(control_), target);
+    return answer.status == 200 && answer.body.rfind("ok", 0) == 0;
 }
 
 Lines Appliances::lines(const std::string& name) const {
@@ -82,8 +93,8 @@ HostFolder::HostFolder(const Appliances& appliances, const Lines& names, const L
     std::string settings = "[Zephra Utilities]\r\nHomeseerIP=127.0.0.1\r\nIncludeHeaderLinks=0\r\n";
     for (const std::string& line : more) settings += line + "\r\n";
     settings += "[Zephra Names]\r\n";
-    const char* const order[] = {"kitchen", "hall"};
-    for (std::size_t i = 0; i < names.size() && i < 2; ++i) {
+    const char* const order[] = {"kitchen", "hall", "den"};
+    for (std::size_t i = 0; i < names.size() && i < 3; ++i) {
         std::string address = appliances.http(order[i]);
         settings += address.substr(0, address.find(':')) + "/" + address + "=\"" + names[i] + "\"\r\n";
     }
@@ -103,6 +114,46 @@ std::vector<std::string> HostFolder::args(const std::vector<std::string>& more) 
     std::vector<std::string> a{"--app-dir", app_.path().string(), "--plugin", ZEPHRA_PLUGIN_LIBRARY};
     a.insert(a.end(), more.begin(), more.end());
     return a;
+}
+
+std::string Value(simkit::testing::ChildProcess& host, const std::string& expression) {
+    host.writeLine("? \"<\" & " + expression + " & \">\"");
+    const std::optional<std::string> said = host.waitForLine("= <");
+    if (!said) return "(no answer)";
+    return said->substr(3, said->size() - 4);
+}
+
+Lines LogLines(const std::string& log, const std::string& text) {
+    Lines found;
+    std::size_t start = 0;
+    while (start < log.size()) {
+        std::size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(start, end - start);
+        if (holds(line, text)) found.push_back(line);
+        start = end + 1;
+    }
+    return found;
+}
+
+int Refusals(const std::string& log, const std::string& text) {
+    const std::regex count(R"(; ([0-9]+) refused since the last such line)");
+    int counted = 0;
+    for (const std::string& line : LogLines(log, text)) {
+        std::smatch m;
+        if (std::regex_search(line, m, count)) counted += std::stoi(m[1]);
+    }
+    return counted;
+}
+
+int WaitForRefusals(const HostFolder& folder, const std::string& text, int refused) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    int counted = Refusals(folder.log(), text);
+    while (counted < refused && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        counted = Refusals(folder.log(), text);
+    }
+    return counted;
 }
 
 std::vector<int> childrenOf(int parent) {

@@ -31,6 +31,8 @@ public:
 
     // "127.0.0.2:port" of an appliance's pages.
     std::string http(const std::string& name) const { return sockets_.at(name); }
+    // "127.0.0.2:port" of an appliance's UDP client (with {"--udp-server", ...} among the options).
+    std::string udp(const std::string& name) const { return udpSockets_.at(name); }
     // The log lines of one appliance so far, without their times ("/led.shtml?t1 ok topled=on").
     Lines lines(const std::string& name) const;
     // Waits until the appliance's log holds `count` lines that contain `text`; false at time-out.
@@ -38,11 +40,16 @@ public:
                  std::chrono::milliseconds timeout = kWait) const;
     // The appliance's log lines that contain `text`.
     Lines matching(const std::string& name, const std::string& text) const;
+    // Sends a request of the control page ("/sim/silent?name=hall&on=1"); true when it answered
+    // "ok". Needs {"--control", "127.0.0.1:0"} among the options.
+    bool control(const std::string& target) const;
 
 private:
     std::filesystem::path log_;
     simkit::testing::ChildProcess process_;
     std::map<std::string, std::string> sockets_;
+    std::map<std::string, std::string> udpSockets_;
+    std::string control_;
 };
 
 // An application folder for zephra-host: the host's settings with a reserved web port, the
@@ -51,7 +58,8 @@ private:
 class HostFolder {
 public:
     // `names`: lines of section "Zephra Names" after the key, e.g. {"Kitchen,,A3,B4", "Hall"}
-    // for the kitchen and the hall in that order.
+    // for the kitchen and the hall in that order (and a third for "den", an appliance given to
+    // appliance-sim as {"--appliance", "den=127.0.0.4:0"}).
     HostFolder(const Appliances& appliances, const Lines& names, const Lines& more = {});
     ~HostFolder();
 
@@ -78,6 +86,16 @@ bool raiseOpenFileLimit(rlim_t wanted);
 
 // True when `text` holds `part`.
 inline bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The value zephra-host prints for `expression` (read as "= <value>"); "(no answer)" when none comes.
+std::string Value(simkit::testing::ChildProcess& host, const std::string& expression);
+// The lines of `log` that hold `text`.
+Lines LogLines(const std::string& log, const std::string& text);
+// The sum of the counts of the refusal lines of `log` that hold `text` ("; N refused since the
+// last such line").
+int Refusals(const std::string& log, const std::string& text);
+// Waits (up to 40 s) until the host log's refusal lines holding `text` count `refused`; the count reached.
+int WaitForRefusals(const HostFolder& folder, const std::string& text, int refused);
 
 // The numbers of the processes whose parent is `parent`.
 std::vector<int> childrenOf(int parent);

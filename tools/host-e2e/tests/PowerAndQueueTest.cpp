@@ -26,28 +26,6 @@ std::filesystem::path SimLog(const char* name) {
            ("host-e2e-" + std::string(name) + "-" + std::to_string(getpid()) + ".log");
 }
 
-// The value zephra-host prints for `expression` ("= " and the value), between "<" and ">".
-std::string Value(ChildProcess& host, const std::string& expression) {
-    host.writeLine("? \"<\" & " + expression + " & \">\"");
-    const std::optional<std::string> said = host.waitForLine("= <");
-    if (!said) return "(no answer)";
-    return said->substr(3, said->size() - 4);
-}
-
-// The host log's lines that hold `text`.
-Lines LogLines(const std::string& log, const std::string& text) {
-    Lines found;
-    std::size_t start = 0;
-    while (start < log.size()) {
-        std::size_t end = log.find('\n', start);
-        if (end == std::string::npos) end = log.size();
-        const std::string line = log.substr(start, end - start);
-        if (holds(line, text)) found.push_back(line);
-        start = end + 1;
-    }
-    return found;
-}
-
 TEST(PowerAndQueue, APowerDeviceNeverSwitchedServesItsApplianceAndOneSwitchedOffStaysOffAcrossARestart) {
     const std::filesystem::path simLog = SimLog("power");
     {
@@ -109,28 +87,6 @@ Tokens Count(const std::string& items) {
     for (std::sregex_iterator it(items.begin(), items.end(), token), end; it != end; ++it)
         ++((*it)[1].length() == 0 ? t.refused : t.given);
     return t;
-}
-
-// The sum of the counts of the log's refusal lines that hold `text`.
-int Refusals(const std::string& log, const std::string& text) {
-    const std::regex count(R"(; ([0-9]+) refused since the last such line)");
-    int counted = 0;
-    for (const std::string& line : LogLines(log, text)) {
-        std::smatch m;
-        if (std::regex_search(line, m, count)) counted += std::stoi(m[1]);
-    }
-    return counted;
-}
-
-// Waits until the log's refusal lines holding `text` count `refused`; the count reached.
-int WaitForRefusals(const HostFolder& folder, const std::string& text, int refused) {
-    const auto deadline = Clock::now() + std::chrono::seconds(40);
-    int counted = Refusals(folder.log(), text);
-    while (counted < refused && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        counted = Refusals(folder.log(), text);
-    }
-    return counted;
 }
 
 TEST(PowerAndQueue, AScriptLoopLearnsWhichCallsWereRefusedTheRestAreHeardAndALaterSpeechComesWithinSeconds) {

@@ -123,6 +123,10 @@ TEST(SettingsFile, AnEntryThatMakesNoApplianceOrAnotherIsNamed) {
         const std::optional<std::string> volumes = host.waitForLine("= <");
         ASSERT_TRUE(volumes);
         EXPECT_EQ(*volumes, "= <-1|-1>");  // neither is configured: no volume is known
+        host.writeLine(R"(? "<" & ZephraSoundsVolumeStatus("kitchen") & "|" & ZephraSoundsVolumeStatus("hall") & ">")");
+        const std::optional<std::string> soundsVolumes = host.waitForLine("= <");
+        ASSERT_TRUE(soundsVolumes);
+        EXPECT_EQ(*soundsVolumes, "= <-1|50>");  // the hall's is its power-up level
         host.writeLine(R"(? "<" & ZephraNames & ">")");
         const std::optional<std::string> names = host.waitForLine("= <");
         ASSERT_TRUE(names);

@@ -40,6 +40,13 @@ TEST(SpeechTime, ASpokenFileIsTimedByItsOwnLength) {
         EXPECT_GT(seconds, 1.0);
         EXPECT_EQ(text.substr(text.find('|') + 1), std::to_string(static_cast<int>(std::nearbyint(seconds))))
             << seconds << " s in " << wav.size() << " bytes";
+        // The bare name the call answered finds the same file, where ZephraWav finds it.
+        EXPECT_EQ(Value(host, "ZephraWavTime(f)"), std::to_string(static_cast<int>(std::nearbyint(seconds))));
+        const std::string spoken = "ZephraTextToWav(\"The back door is still open\")";
+        const std::string timed =
+            Value(host, "ZephraWavTime(hs.GetAppPath & \"\\HTML\\ZephraTemp\\\" & " + spoken + ")");
+        EXPECT_NE(timed, "0");
+        EXPECT_EQ(Value(host, "ZephraWavTime(" + spoken + ")"), timed);
         EXPECT_EQ(host.terminate(), 0);
     }
     std::filesystem::remove(simLog);
