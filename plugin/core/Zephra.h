@@ -273,6 +273,7 @@ private:
     void SkipUnknownCommand();
     bool SendDatagram(const std::string& command);
     bool SendPause(const std::string& command);
+    void PauseTick();
     void AfterDatagram();
     void SendPageRequest();
 
@@ -384,6 +385,8 @@ private:
     PoolTimer Timer1_;
     PoolTimer IETimer_;
     bool Waiting_ = false;
+    bool QueuedPause_ = false;  // Waiting_ for a queued pause, which the command timer ends
+    int64_t PauseLeftMs_ = 0;   // of a queued pause, beyond what the command timer is armed for
     int32_t TempFileCounter_ = 0;
     bool QueueUpdatePending_ = false;
     std::string QueuedTags_;

@@ -49,6 +49,8 @@ void Zephra::Timeout() {
         PowerOn();
     } else if (PowerCycleInProgress_) {
         PowerUpWait();
+    } else if (QueuedPause_) {
+        PauseTick();
     } else {
         CommandTimedOut();
     }
@@ -58,6 +60,7 @@ void Zephra::Timeout() {
 // Whatever the object was waiting for is over.
 void Zephra::SwitchPowerOff(const char* logName) {
     Waiting_ = false;
+    QueuedPause_ = false;
     UDPSent_ = false;
     Step(logName, [&] { hsExecX10(PowerDevice_, kOff); });
     PowerOffPending_ = true;
@@ -83,6 +86,7 @@ void Zephra::FollowPowerCycle(const std::string& leader) {
     const int32_t dropped = !PowerCycleInProgress_ && !QueueIdle_ && !Waiting_ ? 1 : 0;
     PowerCycleInProgress_ = true;
     Waiting_ = false;
+    QueuedPause_ = false;
     UDPSent_ = false;
     isSpeaking_ = false;
     Step(kLogTimeout, [&] { NewBrowser(); });

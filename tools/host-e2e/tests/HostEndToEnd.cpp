@@ -82,8 +82,9 @@ HostFolder::HostFolder(const Appliances& appliances, const Lines& names, const L
     std::string settings = "[Zephra Utilities]\r\nHomeseerIP=127.0.0.1\r\nIncludeHeaderLinks=0\r\n";
     for (const std::string& line : more) settings += line + "\r\n";
     settings += "[Zephra Names]\r\n";
-    const char* const order[] = {"kitchen", "hall"};
-    for (std::size_t i = 0; i < names.size() && i < 2; ++i) {
+    // "den" only where appliance-sim was given one (`more` of Appliances).
+    const char* const order[] = {"kitchen", "hall", "den"};
+    for (std::size_t i = 0; i < names.size() && i < 3; ++i) {
         std::string address = appliances.http(order[i]);
         settings += address.substr(0, address.find(':')) + "/" + address + "=\"" + names[i] + "\"\r\n";
     }

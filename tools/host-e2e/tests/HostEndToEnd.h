@@ -51,7 +51,7 @@ private:
 class HostFolder {
 public:
     // `names`: lines of section "Zephra Names" after the key, e.g. {"Kitchen,,A3,B4", "Hall"}
-    // for the kitchen and the hall in that order.
+    // for the kitchen and the hall in that order (a third for the den, when there is one).
     HostFolder(const Appliances& appliances, const Lines& names, const Lines& more = {});
     ~HostFolder();
 
