@@ -39,6 +39,8 @@ void Zephra::IEObj_DocumentComplete(const std::string& url) {
             NoteApplied(CurrentCommand_);
         }
         if (CurrentCommand_.rfind(kLoadWav, 0) == 0) isSpeaking_ = false;
+        // The answer is in: its time-out no longer runs, however late the loop gets to the read.
+        if (!Waiting_ && !PowerCycleInProgress_) StopTimer1();
         if (forms::Timer* timer = IeTimer()) {
             timer->Interval(kPageReadDelay);
             timer->Enabled(true);

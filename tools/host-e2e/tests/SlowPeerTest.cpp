@@ -112,5 +112,36 @@ TEST_F(SlowPeer, APausedApplianceHoldsNoOtherAppliancesCommandsNorTheHostNorTheP
     EXPECT_EQ(host.terminate(), 0);
 }
 
+// The loop held past a command's time-out by a long statement while the kitchen's answer
+// (2 s late) comes in: the answer that arrived counts, nothing is given up, the status is the
+// level the kitchen took.
+TEST(SlowPeerLateLoop, AnAnswerThatArrivedCountsBeforeItsTimeOutHoweverLateTheLoopRan) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-lateloop-" + std::to_string(getpid()) + ".log");
+    {
+        Appliances appliances(simLog, {"--slow", "kitchen=2000"});
+        HostFolder folder(appliances, {"Kitchen"});
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+        for (int level = 41; level <= 43; ++level) {
+            SCOPED_TRACE(level);
+            const std::string page = "/volume.shtml?" + std::to_string(level);
+            host.writeLine("ZephraVolume \"kitchen\", " + std::to_string(level));
+            std::this_thread::sleep_for(milliseconds(500));  // the request leaves meanwhile
+            // Eight seconds on the loop: past the command's five-second time-out.
+            host.writeLine("t = Now : Do While DateDiff(\"s\", t, Now) < 8 : Loop");
+            std::this_thread::sleep_for(seconds(10));  // the statement ends, the loop runs on
+            host.writeLine("? \"<\" & ZephraVolumeStatus(\"kitchen\") & \">\"");
+            const std::optional<std::string> status = host.waitForLine("= <", seconds(60));
+            ASSERT_TRUE(status);
+            EXPECT_EQ(*status, "= <" + std::to_string(level) + ">");
+            EXPECT_EQ(appliances.matching("kitchen", page + " ok").size(), 1u);
+        }
+        EXPECT_FALSE(holds(folder.log(), "gave up")) << folder.log();
+        EXPECT_EQ(host.terminate(), 0);
+    }
+    std::filesystem::remove(simLog);
+}
+
 }  // namespace
 }  // namespace host_e2e
