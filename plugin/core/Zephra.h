@@ -13,6 +13,7 @@
 // reach its public members by name (className "Zephra").
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -105,6 +106,9 @@ public:
     // True while a command with this tag is queued or is being sent (its answer not yet in);
     // unlike CommandBusy, without a debug line and false once the queue has gone idle.
     bool CommandWaiting(const std::string& tag) const;
+    // True when the command of this tag was given up for want of an answer (of the last 32
+    // given up).
+    bool GaveUp(const std::string& tag) const;
 
     // Queued commands of their own.
     std::string SetWaitsecs(int16_t seconds, const std::string& tag);
@@ -292,6 +296,7 @@ private:
     void PowerUpWait();
     void EndPowerUpWait();
     void CommandTimedOut();
+    void NoteGivenUp();
     bool MarkerSaysBrowser();
 
     // Devices.
@@ -423,6 +428,7 @@ private:
     std::unique_ptr<CWaitNDispatch> WaitObject_;
     std::unique_ptr<CWaitNDispatch> CommandWait_;  // WaitForCommandComplete's, made on first use
     std::unique_ptr<windows::FileSystemObject> FileSystem_;
+    std::deque<std::string> GivenUp_;  // tags of the commands given up last, newest last
 };
 
 }  // namespace zephra

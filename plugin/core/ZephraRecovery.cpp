@@ -138,6 +138,17 @@ void Zephra::PowerOn() {
     Step(kLogTimeout, [&] { WriteDeviceTextUntested(DeviceCode(2), FormatStatus(state_, 9)); });
 }
 
+void Zephra::NoteGivenUp() {
+    constexpr std::size_t kTagsKept = 32;
+    if (CurrentTag_.empty()) return;
+    GivenUp_.push_back(CurrentTag_);
+    if (GivenUp_.size() > kTagsKept) GivenUp_.pop_front();
+}
+
+bool Zephra::GaveUp(const std::string& tag) const {
+    return !tag.empty() && std::find(GivenUp_.begin(), GivenUp_.end(), tag) != GivenUp_.end();
+}
+
 // The marker file of the appliance holds "BROWSER" (any case) once its browser is up.
 bool Zephra::MarkerSaysBrowser() {
     if (state_.settings.WindowsShare.empty() || !FileSystem_ || !FileSystem_->FileExists(MarkerFile_)) return false;
@@ -200,6 +211,7 @@ void Zephra::CommandTimedOut() {
         Step(kLogTimeout, [&] { SendTheCommand(); });
     } else {
         if (CurrentCommand_.rfind(kLoadWav, 0) == 0) isSpeaking_ = false;  // the speech is given up
+        if (!pause) NoteGivenUp();
         if (!pause) GiveUpCommand();
         Step(kLogTimeout, [&] { DoNextCommand(); });
     }

@@ -5,11 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "HostEndToEnd.h"
 
@@ -25,15 +32,77 @@ using std::chrono::seconds;
 // pauses under way (30 s) that must not hold them.
 constexpr seconds kPrompt{8};
 
+// A jukebox's command port on one address: every connection's text, read until it closes.
+class Jukebox {
+public:
+    Jukebox(const std::string& address, int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(static_cast<uint16_t>(port));
+        ::inet_pton(AF_INET, address.c_str(), &at.sin_addr);
+        listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 && ::listen(fd_, 8) == 0;
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~Jukebox() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    bool listening() const { return listening_; }
+    std::vector<std::string> commands() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return commands_;
+    }
+    bool waitFor(const std::string& text, Clock::duration longest) {
+        const auto end = Clock::now() + longest;
+        while (Clock::now() < end) {
+            for (const std::string& c : commands())
+                if (c == text) return true;
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+        return false;
+    }
+
+private:
+    void Serve() {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0) continue;
+            std::string text;
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(c, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+            ::close(c);
+            std::lock_guard<std::mutex> lock(mutex_);
+            commands_.push_back(text);
+        }
+    }
+
+    int fd_ = -1;
+    bool listening_ = false;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<std::string> commands_;
+    std::thread thread_;
+};
+
 class SlowPeer : public ::testing::Test {
 protected:
     std::filesystem::path simLog_ =
         std::filesystem::temp_directory_path() / ("host-e2e-slowpeer-" + std::to_string(getpid()) + ".log");
     Appliances appliances_{simLog_, {"--appliance", "den=127.0.0.4:0"}};
     simkit::testing::ReservedPort serverPort_;
+    // The jukeboxes' command port: the kitchen's listens on it (when a test starts it), the
+    // hall's and the den's never accept.
+    simkit::testing::ReservedPort jukeboxPort_;
     HostFolder folder_{appliances_,
                        {"Kitchen", "Hall", "Den"},
-                       {"ServerPort=" + std::to_string(serverPort_.port()), "PushDelay=1"}};
+                       {"ServerPort=" + std::to_string(serverPort_.port()), "PushDelay=1",
+                        "SorvexCommandPort=" + std::to_string(jukeboxPort_.port())}};
 
     ~SlowPeer() override { std::filesystem::remove(simLog_); }
 
@@ -110,6 +179,89 @@ TEST_F(SlowPeer, APausedApplianceHoldsNoOtherAppliancesCommandsNorTheHostNorTheP
     EXPECT_EQ(appliances_.matching("hall", "/volume.shtml?37").size(), 1u);
     EXPECT_FALSE(holds(folder_.log(), "gave up")) << folder_.log();
     EXPECT_EQ(host.terminate(), 0);
+}
+
+// The hall's jukebox never accepts: its command holds the statement that sent it (24 s of
+// connects at most), nothing else. A page sends the kitchen's jukebox a command meanwhile: it
+// goes at once on a connection of its own, not refused; the den's pause keeps its time and the
+// status page its pace.
+TEST_F(SlowPeer, AJukeboxThatNeverAcceptsHoldsOnlyItsOwnCommand) {
+    Jukebox kitchen(appliances_.http("kitchen").substr(0, appliances_.http("kitchen").find(':')), jukeboxPort_.port());
+    ASSERT_TRUE(kitchen.listening());
+    folder_.write("HTML/jukebox.asp", "<% hs.Plugin(\"dkvZephra\").ZephraSorvex \"kitchen\", \"two\" %>done");
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, folder_.args());
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+
+    const auto denAsked = Clock::now();
+    host.writeLine(R"(ZephraVolume "den", 20 : ZephraWaitsecs "den", 3 : ZephraVolume "den", 21)");
+    std::this_thread::sleep_for(milliseconds(500));
+    const auto hallAsked = Clock::now();
+    host.writeLine(R"(ZephraSorvex "hall", "one")");
+    host.writeLine("? \"<jukebox done>\"");
+    std::this_thread::sleep_for(seconds(1));
+
+    const auto pageAsked = Clock::now();
+    const std::string page = answerTo(folder_.webPort(),
+                                      "GET /jukebox.asp HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n",
+                                      seconds(60));
+    EXPECT_TRUE(holds(page, "done")) << page;
+    EXPECT_TRUE(kitchen.waitFor("two", kPrompt));
+    EXPECT_LT(Clock::now() - pageAsked, kPrompt);
+    const Clock::duration denSecond = Arrival("den", "/volume.shtml?21 ok", denAsked);
+    EXPECT_GE(denSecond, seconds(3));
+    EXPECT_LT(denSecond, seconds(3) + kPrompt);
+    EXPECT_LT(StatusPageTime(), kPrompt);
+
+    // The hall's command is given up after its 24 s of connects, and said so.
+    ASSERT_TRUE(host.waitForLine("= <jukebox done>", seconds(60)));
+    EXPECT_GE(Clock::now() - hallAsked, seconds(20));
+    const std::string log = folder_.log();
+    EXPECT_TRUE(holds(log, "Unable to connect to Sorvex at Zephra hall")) << log;
+    EXPECT_FALSE(holds(log, "Unable to connect to Sorvex at Zephra kitchen")) << log;
+    EXPECT_FALSE(holds(log, "another Sorvex command is being sent")) << log;
+
+    // One command to every appliance: the three go at once, so the statement ends with the
+    // slowest, well within the minute (three unreachable jukeboxes one after the other took 72 s).
+    const auto everyAsked = Clock::now();
+    host.writeLine(R"(ZephraSorvexEx "stop")");
+    host.writeLine("? \"<stop done>\"");
+    ASSERT_TRUE(host.waitForLine("= <stop done>", seconds(90)));
+    EXPECT_LT(Clock::now() - everyAsked, seconds(40));
+    EXPECT_TRUE(kitchen.waitFor("stop", kPrompt));
+    EXPECT_EQ(host.terminate(), 0);
+}
+
+// The self-test of the silent hall runs as events of its own: the statement that starts it ends at
+// once, the den's pause keeps its time, and each check whose command the hall never took is a
+// malfunction in the log.
+TEST(SlowPeerSelfTest, TheSelfTestOfASilentApplianceHoldsNoOneAndSaysWhatFailed) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-selftest-" + std::to_string(getpid()) + ".log");
+    {
+        Appliances appliances(simLog, {"--appliance", "den=127.0.0.4:0", "--silent", "hall"});
+        HostFolder folder(appliances, {"Kitchen", "Hall", "Den"});
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+        const auto started = Clock::now();
+        host.writeLine(R"(ZephraVolume "den", 30 : ZephraWaitsecs "den", 3 : ZephraVolume "den", 31)");
+        std::this_thread::sleep_for(milliseconds(500));
+        host.writeLine("ZephraTest \"hall\"");
+        host.writeLine("? \"<test started>\"");
+        ASSERT_TRUE(host.waitForLine("= <test started>", seconds(60)));
+        EXPECT_LT(Clock::now() - started, kPrompt);
+        ASSERT_TRUE(appliances.waitFor("den", "/volume.shtml?31 ok", 1, seconds(60)));
+        const Clock::duration denSecond = Clock::now() - started;
+        EXPECT_GE(denSecond, seconds(3));
+        EXPECT_LT(denSecond, seconds(3) + kPrompt);
+        // The push the hall never answered is a malfunction, named.
+        const auto deadline = Clock::now() + seconds(120);
+        while (!holds(folder.log(), "Zephra Test Malfunction") && Clock::now() < deadline)
+            std::this_thread::sleep_for(milliseconds(200));
+        EXPECT_TRUE(holds(folder.log(), "| dkvZephra Zephra Test Malfunction  | No answer to ZephraTestMessage.HTML"))
+            << folder.log();
+        EXPECT_EQ(host.terminate(), 0);
+    }
+    std::filesystem::remove(simLog);
 }
 
 // The loop held past a command's time-out by a long statement while the kitchen's answer
