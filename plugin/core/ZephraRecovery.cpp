@@ -211,6 +211,8 @@ void Zephra::CommandTimedOut() {
         Step(kLogTimeout, [&] { SendTheCommand(); });
     } else {
         if (CurrentCommand_.rfind(kLoadWav, 0) == 0) isSpeaking_ = false;  // the speech is given up
+        // A request given up is dropped, its name lookup too: it must not reach the appliance later.
+        if (!pause && IEObj_) IEObj_->Stop();
         if (!pause) NoteGivenUp();
         if (!pause) GiveUpCommand();
         Step(kLogTimeout, [&] { DoNextCommand(); });
