@@ -25,6 +25,7 @@
 #include "core/RefusalLog.h"
 #include "core/TimerPool.h"
 #include "forms/HiddenBrowser.h"
+#include "forms/OffLoop.h"
 #include "forms/Timer.h"
 #include "vb/Date.h"
 #include "vb/Object.h"
@@ -297,7 +298,9 @@ private:
     void EndPowerUpWait();
     void CommandTimedOut();
     void NoteGivenUp();
-    bool MarkerSaysBrowser();
+    void OnShare(bool (*work)(const std::string& marker), void (Zephra::*then)(bool));
+    void SwitchPowerOn(bool);
+    void MarkerSaidBrowser(bool browser);
 
     // Devices.
     void MakeDevice(const std::string& baseCode);
@@ -428,7 +431,8 @@ private:
     std::unique_ptr<CWaitNDispatch> WaitObject_;
     std::unique_ptr<CWaitNDispatch> CommandWait_;  // WaitForCommandComplete's, made on first use
     std::unique_ptr<windows::FileSystemObject> FileSystem_;
-    std::deque<std::string> GivenUp_;  // tags of the commands given up last, newest last
+    std::unique_ptr<forms::OffLoop> ShareWork_;
+    std::deque<std::string> GivenUp_;  // tags of the commands given up last, newest last  // the marker file's look or removal, off the loop
 };
 
 }  // namespace zephra

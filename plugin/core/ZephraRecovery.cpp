@@ -2,8 +2,12 @@
 // time-outs), the end of a pause or UDP delay, and the steps of a power cycle (power back
 // on, the power-up wait, the end of the wait).
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <functional>
 #include <string>
 
 #include "core/LogWriter.h"
@@ -29,9 +33,41 @@ constexpr int16_t kCountedTimeoutsBeforeCycle = 6;
 constexpr int16_t kPowerCyclesBeforeGivingUp = 3;
 // How much of the marker file is read: the appliance writes a word, not a book.
 constexpr std::size_t kMarkerReadLimit = 65536;
+// The longest the share may take to answer one look at the marker file; a share that has not
+// answered by then shows no marker.
+constexpr std::chrono::milliseconds kShareBound{5000};
 
 int16_t Incremented(int16_t n) { return n < INT16_MAX ? static_cast<int16_t>(n + 1) : n; }
 int16_t Decremented(int16_t n) { return n > INT16_MIN ? static_cast<int16_t>(n - 1) : n; }
+
+// The marker file as a regular file of the share: none when it is something else (a pipe, a
+// device) or cannot be read. Runs off the loop: a share that stops answering holds its thread.
+std::optional<std::string> RegularMarkerPath(const std::string& marker) {
+    const std::string path = windows::MapPath(marker).native;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return path;
+}
+
+// The marker file holds "BROWSER" (any case) once the appliance's browser is up.
+bool MarkerSaysBrowser(const std::string& marker) {
+    const std::optional<std::string> path = RegularMarkerPath(marker);
+    if (!path) return false;
+    const int fd = ::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    std::string text(kMarkerReadLimit, '\0');
+    std::size_t got = 0;
+    for (ssize_t n = 1; n > 0 && got < text.size(); got += n > 0 ? static_cast<std::size_t>(n) : 0)
+        n = ::read(fd, text.data() + got, text.size() - got);
+    ::close(fd);
+    text.resize(got);
+    return vb::InStr(1, text, kMarkerBrowser, vb::CompareMethod::Text) > 0;
+}
+
+bool DeleteMarker(const std::string& marker) {
+    const std::optional<std::string> path = RegularMarkerPath(marker);
+    return path && ::unlink(path->c_str()) == 0;
+}
 
 }  // namespace
 
@@ -117,14 +153,19 @@ void Zephra::LogPowerCycle(const char* reason, int32_t dropped) {
     WriteLog(state_.Host(), kSource, Name_ + kPowerCycle + reason + ": " + std::to_string(dropped) + kCommandsDropped);
 }
 
-// Power back on; the power-up wait runs its first part below a whole minute, then whole
-// minutes, "PowerUpTime" + 5 ms in all.
+// Power back on, once the last boot's marker is gone from the share (looked at off the loop,
+// so that the new boot's marker is never the one removed).
 void Zephra::PowerOn() {
+    Step(kLogTimeout, [&] { StopTimer1(); });
+    if (state_.settings.WindowsShare.empty()) return SwitchPowerOn(false);
+    Step(kLogTimeout, [&] { OnShare(DeleteMarker, &Zephra::SwitchPowerOn); });
+}
+
+// The power-up wait runs its first part below a whole minute, then whole minutes,
+// "PowerUpTime" + 5 ms in all.
+void Zephra::SwitchPowerOn(bool) {
+    if (!PowerCycleInProgress_ || !PowerOffPending_ || DisablePlugin_) return;
     const int32_t powerUpTime = std::max(state_.settings.PowerUpTime, 0);
-    Step(kLogTimeout, [&] {
-        if (!state_.settings.WindowsShare.empty() && FileSystem_ && FileSystem_->FileExists(MarkerFile_))
-            FileSystem_->DeleteFile(MarkerFile_);
-    });
     // The appliance whose cycle it is switches the power back on.
     if (!PowerFollower_) Step(kLogTimeout, [&] { hsExecX10(PowerDevice_, kOn); });
     PowerFollower_ = false;
@@ -149,26 +190,38 @@ bool Zephra::GaveUp(const std::string& tag) const {
     return !tag.empty() && std::find(GivenUp_.begin(), GivenUp_.end(), tag) != GivenUp_.end();
 }
 
-// The marker file of the appliance holds "BROWSER" (any case) once its browser is up.
-bool Zephra::MarkerSaysBrowser() {
-    if (state_.settings.WindowsShare.empty() || !FileSystem_ || !FileSystem_->FileExists(MarkerFile_)) return false;
-    std::ifstream in(windows::MapPath(MarkerFile_).native, std::ios::binary);
-    std::string text(kMarkerReadLimit, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return vb::InStr(1, text, kMarkerBrowser, vb::CompareMethod::Text) > 0;
+// Runs `work` on the marker file off the loop, bounded (a share that has not answered by then
+// answers false), the only share work of the appliance under way; `then` takes the answer on
+// the loop.
+void Zephra::OnShare(bool (*work)(const std::string& marker), void (Zephra::*then)(bool)) {
+    ShareWork_.reset();
+    std::weak_ptr<Zephra> weak = Self();
+    ShareWork_ = std::make_unique<forms::OffLoop>(
+        std::function<bool()>([work, marker = MarkerFile_] { return work(marker); }), kShareBound, false,
+        std::function<void(const bool&)>([weak, then](const bool& yes) {
+            if (auto zephra = weak.lock()) (zephra.get()->*then)(yes);
+        }));
 }
 
+// A minute of the power-up wait has passed: the wait goes on for its minutes, and ends early
+// once the marker file says the browser is up. The share is looked at off the loop; while an
+// earlier look is still unanswered (a share that stopped answering) it shows no marker.
 void Zephra::PowerUpWait() {
-    Step(kLogTimeout, [&] {
-        if (MarkerSaysBrowser()) PowerUpMinutes_ = 0;
-    });
     PowerUpMinutes_ = Decremented(PowerUpMinutes_);
     if (PowerUpMinutes_ <= 0) {
         EndPowerUpWait();
         return;
     }
     Step(kLogTimeout, [&] { ArmTimer1(kMinute); });
+    if (state_.settings.WindowsShare.empty() || (ShareWork_ && ShareWork_->pending())) return;
+    Step(kLogTimeout, [&] { OnShare(MarkerSaysBrowser, &Zephra::MarkerSaidBrowser); });
+}
+
+// The marker file's answer: when it says the browser is up, the power-up wait under way ends.
+void Zephra::MarkerSaidBrowser(bool browser) {
+    if (!browser || !PowerCycleInProgress_ || PowerOffPending_ || DisablePlugin_) return;
+    PowerUpMinutes_ = 0;
+    EndPowerUpWait();
 }
 
 // The appliance is up: its power-up state, then the default page or the slideshow, then

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/StatusText.h"
 #include "core/tests/ApplianceFixture.h"
 #include "core/tests/ThreeAppliances.h"
@@ -277,9 +279,15 @@ TEST_F(PowerCycleTest, TheMarkerFileEndsThePowerUpWaitEarly) {
     for (int i = 0; i < 6; ++i) UnansweredPage();
     ASSERT_TRUE(kitchen->PowerCycleInProgress());
     bed.loop.advance(5s);  // power on: the old marker goes, the booted appliance writes a new one
-    EXPECT_EQ(kitchen->PowerUpMinutes(), 2);
+    // The old marker is removed off the loop before the power comes back, at no later loop time.
+    const auto removed = bed.loop.now();
+    EXPECT_TRUE(bed.loop.runUntil([&] { return kitchen->PowerUpMinutes() == 2; }, 20s));
+    EXPECT_EQ(bed.loop.now(), removed);
     bed.loop.advance(15005ms);
-    EXPECT_FALSE(kitchen->PowerCycleInProgress());
+    // The share is read off the loop: its answer comes as an event, at no later loop time.
+    const auto read = bed.loop.now();
+    EXPECT_TRUE(bed.loop.runUntil([&] { return !kitchen->PowerCycleInProgress(); }, 20s));
+    EXPECT_EQ(bed.loop.now(), read);
     EXPECT_TRUE(kitchen->QueueIdle());
 
     // The word counts in any case.
@@ -288,9 +296,12 @@ TEST_F(PowerCycleTest, TheMarkerFileEndsThePowerUpWaitEarly) {
     ASSERT_TRUE(kitchen->PowerCycleInProgress());
     powerLine->onEvent = nullptr;
     bed.loop.advance(5s);
+    // The old marker goes off the loop; the appliance writes its new one after that.
+    ASSERT_TRUE(bed.loop.runUntil([&] { return kitchen->PowerUpMinutes() == 2; }, 20s));
+    EXPECT_FALSE(std::filesystem::exists(bed.app.path() / "share/kitchen.txt"));
     bed.app.write("share/kitchen.txt", "the browser is up");
     bed.loop.advance(15005ms);
-    EXPECT_FALSE(kitchen->PowerCycleInProgress());
+    EXPECT_TRUE(bed.loop.runUntil([&] { return !kitchen->PowerCycleInProgress(); }, 20s));
 }
 
 TEST_F(PowerCycleTest, ThreeCyclesWithoutAnAnswerGiveTheApplianceUpUntilAPageCompletes) {

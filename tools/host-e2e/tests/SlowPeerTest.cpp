@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -259,6 +261,59 @@ TEST(SlowPeerSelfTest, TheSelfTestOfASilentApplianceHoldsNoOneAndSaysWhatFailed)
             std::this_thread::sleep_for(milliseconds(200));
         EXPECT_TRUE(holds(folder.log(), "| dkvZephra Zephra Test Malfunction  | No answer to ZephraTestMessage.HTML"))
             << folder.log();
+        EXPECT_EQ(host.terminate(), 0);
+    }
+    std::filesystem::remove(simLog);
+}
+
+// The den's marker file on the share stops answering during its power cycle (a pipe that no one
+// writes stands in for a share that hangs): the power-up wait looks at it off the loop, so the
+// status page, the kitchen's commands and the host's statements keep their pace.
+TEST(SlowPeerShare, AShareThatStopsAnsweringHoldsNothingDuringAPowerCycle) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-share-" + std::to_string(getpid()) + ".log");
+    {
+        Appliances appliances(simLog, {"--appliance", "den=127.0.0.4:0"});
+        simkit::testing::ReservedPort serverPort;
+        HostFolder folder(appliances, {"Kitchen", "Hall", "Den,,C5"},
+                          {"ServerPort=" + std::to_string(serverPort.port()), "WindowsShare=\\share",
+                           "PowerCycleTime=1", "PowerUpTime=63"});
+        folder.write("share/placeholder", "");
+        const std::filesystem::path marker = folder.path() / "share" / "den.txt";
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+        host.writeLine("hs.ExecX10 \"C5\", \"on\"");
+        host.writeLine(R"(ZephraCyclePower "den")");
+        // Power off, 1 s, power on (the old marker gone): then the share stops answering.
+        const auto deadline = Clock::now() + seconds(30);
+        while (!holds(folder.log(), "den Zephra power cycle") && Clock::now() < deadline)
+            std::this_thread::sleep_for(milliseconds(50));
+        std::this_thread::sleep_for(milliseconds(1800));
+        ASSERT_EQ(::mkfifo(marker.c_str(), 0600), 0);
+        // The first look at the marker comes 3 s after the power is back.
+        std::this_thread::sleep_for(seconds(4));
+        const auto asked = Clock::now();
+        const std::string answer = answerTo(serverPort.port(),
+                                            "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n",
+                                            seconds(30));
+        EXPECT_EQ(answer.rfind("HTTP/1.0 200 OK", 0), 0u);
+        EXPECT_LT(Clock::now() - asked, kPrompt);
+        const auto volumeAsked = Clock::now();
+        host.writeLine(R"(ZephraVolume "kitchen", 44)");
+        EXPECT_TRUE(appliances.waitFor("kitchen", "/volume.shtml?44 ok", 1, seconds(30)));
+        EXPECT_LT(Clock::now() - volumeAsked, kPrompt);
+        host.writeLine("? \"<\" & ZephraSleepStatus(\"den\") & \">\"");
+        EXPECT_TRUE(host.waitForLine("= <", seconds(30)));
+        EXPECT_LT(Clock::now() - volumeAsked, kPrompt);
+        // A writer lets a reader that opened the pipe go, whatever the plug-in did.
+        for (int i = 0; i < 50; ++i) {
+            const int fd = ::open(marker.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ::close(fd);
+                break;
+            }
+            std::this_thread::sleep_for(milliseconds(20));
+        }
         EXPECT_EQ(host.terminate(), 0);
     }
     std::filesystem::remove(simLog);
