@@ -301,6 +301,8 @@ private:
     void OnShare(bool (*work)(const std::string& marker), void (Zephra::*then)(bool));
     void SwitchPowerOn(bool);
     void MarkerSaidBrowser(bool browser);
+    void NoteBack();
+    void NoteNotBack(const char* why);
 
     // Devices.
     void MakeDevice(const std::string& baseCode);
@@ -432,7 +434,9 @@ private:
     std::unique_ptr<CWaitNDispatch> CommandWait_;  // WaitForCommandComplete's, made on first use
     std::unique_ptr<windows::FileSystemObject> FileSystem_;
     std::unique_ptr<forms::OffLoop> ShareWork_;
-    std::deque<std::string> GivenUp_;  // tags of the commands given up last, newest last  // the marker file's look or removal, off the loop
+    std::deque<std::string> GivenUp_;
+    bool Back_ = true;          // answered (or wrote its marker) since its power last came back
+    bool NotBackTold_ = false;  // the log has said that it did not come back  // tags of the commands given up last, newest last  // the marker file's look or removal, off the loop
 };
 
 }  // namespace zephra

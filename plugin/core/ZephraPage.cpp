@@ -36,6 +36,7 @@ void Zephra::IEObj_DocumentComplete(const std::string& url) {
         // after an outage is not the outage's sixth; the browser's failure page does not.
         if (IEObj_ && vb::Left(IEObj_->Document().body.innerText, 16) != kCancelledPage) {
             TimeoutCount_ = 0;
+            NoteBack();
             NoteApplied(CurrentCommand_);
         }
         if (CurrentCommand_.rfind(kLoadWav, 0) == 0) isSpeaking_ = false;

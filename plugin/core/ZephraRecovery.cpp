@@ -36,6 +36,9 @@ constexpr std::size_t kMarkerReadLimit = 65536;
 // The longest the share may take to answer one look at the marker file; a share that has not
 // answered by then shows no marker.
 constexpr std::chrono::milliseconds kShareBound{5000};
+constexpr const char* kNotBack = " Zephra did not come back after its power cycle: ";
+constexpr const char* kNoMarker = "no marker on the share within the power-up time";
+constexpr const char* kNoAnswer = "no answer since the power came back";
 
 int16_t Incremented(int16_t n) { return n < INT16_MAX ? static_cast<int16_t>(n + 1) : n; }
 int16_t Decremented(int16_t n) { return n > INT16_MIN ? static_cast<int16_t>(n - 1) : n; }
@@ -95,6 +98,7 @@ void Zephra::Timeout() {
 // The power goes off; it comes back at the command timer's tick after "PowerCycleTime" ms.
 // Whatever the object was waiting for is over.
 void Zephra::SwitchPowerOff(const char* logName) {
+    Back_ = false;
     Waiting_ = false;
     QueuedPause_ = false;
     UDPSent_ = false;
@@ -121,6 +125,7 @@ void Zephra::FollowPowerCycle(const std::string& leader) {
     if (!Timer1_ || DisablePlugin_) return;
     const int32_t dropped = !PowerCycleInProgress_ && !QueueIdle_ && !Waiting_ ? 1 : 0;
     PowerCycleInProgress_ = true;
+    Back_ = false;
     Waiting_ = false;
     QueuedPause_ = false;
     UDPSent_ = false;
@@ -179,6 +184,24 @@ void Zephra::SwitchPowerOn(bool) {
     Step(kLogTimeout, [&] { WriteDeviceTextUntested(DeviceCode(2), FormatStatus(state_, 9)); });
 }
 
+// The appliance answered, or its marker says its browser is up.
+void Zephra::NoteBack() {
+    Back_ = true;
+    if (!NotBackTold_) return;
+    NotBackTold_ = false;
+    SleepStatus_ = true;
+    if (!DeviceCode(1).empty()) WriteSleepDevices(Sleep_, true);
+}
+
+// A power cycle whose appliance has not come back: said once, and it is not shown awake.
+void Zephra::NoteNotBack(const char* why) {
+    SleepStatus_ = false;
+    if (!DeviceCode(1).empty()) WriteSleepDevices(Sleep_, false);
+    if (NotBackTold_) return;
+    NotBackTold_ = true;
+    WriteLog(state_.Host(), kSource, Name_ + kNotBack + why);
+}
+
 void Zephra::NoteGivenUp() {
     constexpr std::size_t kTagsKept = 32;
     if (CurrentTag_.empty()) return;
@@ -220,6 +243,7 @@ void Zephra::PowerUpWait() {
 // The marker file's answer: when it says the browser is up, the power-up wait under way ends.
 void Zephra::MarkerSaidBrowser(bool browser) {
     if (!browser || !PowerCycleInProgress_ || PowerOffPending_ || DisablePlugin_) return;
+    NoteBack();
     PowerUpMinutes_ = 0;
     EndPowerUpWait();
 }
@@ -230,6 +254,8 @@ void Zephra::MarkerSaidBrowser(bool browser) {
 void Zephra::EndPowerUpWait() {
     PowerCycleInProgress_ = false;
     Step(kLogTimeout, [&] { SetPowerUpState(); });
+    // With a share the marker says whether the appliance is up; without one, its first answer does.
+    if (!Back_ && !state_.settings.WindowsShare.empty()) Step(kLogTimeout, [&] { NoteNotBack(kNoMarker); });
     Step(kLogTimeout, [&] { StopTimer1(); });
     QueueIdle_ = false;
     Step(kLogTimeout, [&] {
@@ -267,6 +293,7 @@ void Zephra::CommandTimedOut() {
         // A request given up is dropped, its name lookup too: it must not reach the appliance later.
         if (!pause && IEObj_) IEObj_->Stop();
         if (!pause) NoteGivenUp();
+        if (!pause && !Back_) Step(kLogTimeout, [&] { NoteNotBack(kNoAnswer); });
         if (!pause) GiveUpCommand();
         Step(kLogTimeout, [&] { DoNextCommand(); });
     }

@@ -326,7 +326,11 @@ TEST_F(PowerCycleTest, ThreeCyclesWithoutAnAnswerGiveTheApplianceUpUntilAPageCom
         "dkvZephra|kitchen Zephra power cycle after 6 page time-outs without an answer: 0 commands dropped";
     const std::string givenUp =
         "dkvZephra|kitchen Zephra has been disabled following three power cylces without response";
-    EXPECT_EQ(CycleLog(), (Strings{cycled, cycled, givenUp}));
+    // The first command after the first cycle went unanswered: said once, while it stays away.
+    const std::string notBack =
+        "dkvZephra|kitchen Zephra did not come back after its power cycle: no answer since the power came back";
+    EXPECT_EQ(CycleLog(), (Strings{cycled, notBack, cycled, givenUp}));
+    EXPECT_FALSE(kitchen->SleepStatus());
 
     // Given up: a command that would wait is refused; an idle appliance still sends.
     EXPECT_NE(kitchen->AsyncCommand("led.shtml?t1", 5000, ""), "");
@@ -339,7 +343,7 @@ TEST_F(PowerCycleTest, ThreeCyclesWithoutAnAnswerGiveTheApplianceUpUntilAPageCom
     const std::string refused =
         "dkvZephra|kitchen Zephra refused led.shtml?t0 (given up after three power cycles "
         "without response); 1 refused since the last such line";
-    EXPECT_EQ(CycleLog(), (Strings{cycled, cycled, givenUp, refused}));
+    EXPECT_EQ(CycleLog(), (Strings{cycled, notBack, cycled, givenUp, refused}));
 
     // A page that completes brings it back.
     Silent(false);
@@ -356,6 +360,8 @@ TEST_F(PowerCycleTest, ThreeCyclesWithoutAnAnswerGiveTheApplianceUpUntilAPageCom
     EXPECT_EQ(kitchen->CommandQueue().size(), 2u);
     ASSERT_TRUE(Idle());
     EXPECT_EQ(PageLine("led.shtml?m0"), "kitchen /led.shtml?m0 ok mailled=off");
+    // Back: awake again.
+    EXPECT_TRUE(kitchen->SleepStatus());
 }
 
 TEST_F(PowerCycleTest, APowerCommandKeepsTheQueueAndStartingACycleEndsAWait) {

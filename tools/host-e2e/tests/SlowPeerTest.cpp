@@ -319,6 +319,33 @@ TEST(SlowPeerShare, AShareThatStopsAnsweringHoldsNothingDuringAPowerCycle) {
     std::filesystem::remove(simLog);
 }
 
+// The den never comes back from a power cycle the plug-in started (its browser never writes its
+// marker, it answers nothing): once the power-up time is over the log says so, and its sleep
+// status is not "awake".
+TEST(SlowPeerShare, APowerCycleWhoseApplianceNeverComesBackSaysSo) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-notback-" + std::to_string(getpid()) + ".log");
+    {
+        Appliances appliances(simLog, {"--appliance", "den=127.0.0.4:0", "--silent", "den"});
+        HostFolder folder(appliances, {"Kitchen", "Hall", "Den,,C5"},
+                          {"WindowsShare=\\share", "PowerCycleTime=1", "PowerUpTime=3"});
+        folder.write("share/placeholder", "");
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+        host.writeLine("hs.ExecX10 \"C5\", \"on\"");
+        host.writeLine(R"(t = ZephraCyclePower("den"))");
+        const std::string notBack =
+            "den Zephra did not come back after its power cycle: no marker on the share within the power-up time";
+        const auto deadline = Clock::now() + seconds(60);
+        while (!holds(folder.log(), notBack) && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(100));
+        EXPECT_TRUE(holds(folder.log(), notBack)) << folder.log();
+        host.writeLine("? \"<\" & ZephraSleepStatus(\"den\") & \">\"");
+        EXPECT_TRUE(host.waitForLine("= <sleep>", seconds(30)));
+        EXPECT_EQ(host.terminate(), 0);
+    }
+    std::filesystem::remove(simLog);
+}
+
 // The loop held past a command's time-out by a long statement while the kitchen's answer
 // (2 s late) comes in: the answer that arrived counts, nothing is given up, the status is the
 // level the kitchen took.
