@@ -83,6 +83,9 @@ public:
     void ShowQueue();
     // Gives the timers back to the pool and drops the browser and the wait object.
     void Shutdown();
+    // At start: a power cycle of this appliance that a killed plug-in left with its power device
+    // off is finished, the device switched back on; one whose device is on again is forgotten.
+    void FinishInterruptedCycle();
     // Sends an X10 command to `device`: through the host, or under the xAP host application
     // as an "xap-x10.request" message, mirrored on the host device.
     void hsExecX10(const std::string& device, const std::string& command);
@@ -302,6 +305,7 @@ private:
     void SwitchPowerOn(bool);
     void MarkerSaidBrowser(bool browser);
     void NoteBack();
+    void NoteCycleUnderWay(bool underWay);
     void NoteNotBack(const char* why);
 
     // Devices.

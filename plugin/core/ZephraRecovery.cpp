@@ -16,6 +16,7 @@
 #include "core/Zephra.h"
 #include "core/ZephraStep.h"
 #include "core/ZephraTexts.h"
+#include "vb/CodePage.h"
 #include "vb/Conversions.h"
 #include "vb/Strings.h"
 #include "windows/PathMap.h"
@@ -37,6 +38,12 @@ constexpr std::size_t kMarkerReadLimit = 65536;
 // answered by then shows no marker.
 constexpr std::chrono::milliseconds kShareBound{5000};
 constexpr const char* kNotBack = " Zephra did not come back after its power cycle: ";
+// Power devices switched off for a cycle and not yet back on, each with its appliance's name:
+// kept in a file of their own, so that a plug-in killed in a cycle finishes it at its next start.
+constexpr const char* kCyclesFile = "dkvZephraPowerCycles.ini";
+constexpr const char* kCyclesSection = "Power Cycles";
+constexpr const char* kInterrupted = " Zephra power cycle interrupted by a restart: switching ";
+constexpr const char* kInterruptedTail = " back on";
 constexpr const char* kNoMarker = "no marker on the share within the power-up time";
 constexpr const char* kNoAnswer = "no answer since the power came back";
 
@@ -102,6 +109,7 @@ void Zephra::SwitchPowerOff(const char* logName) {
     Waiting_ = false;
     QueuedPause_ = false;
     UDPSent_ = false;
+    Step(logName, [&] { NoteCycleUnderWay(true); });
     Step(logName, [&] { hsExecX10(PowerDevice_, kOff); });
     PowerOffPending_ = true;
     PowerFollower_ = false;
@@ -173,6 +181,7 @@ void Zephra::SwitchPowerOn(bool) {
     const int32_t powerUpTime = std::max(state_.settings.PowerUpTime, 0);
     // The appliance whose cycle it is switches the power back on.
     if (!PowerFollower_) Step(kLogTimeout, [&] { hsExecX10(PowerDevice_, kOn); });
+    if (!PowerFollower_) Step(kLogTimeout, [&] { NoteCycleUnderWay(false); });
     PowerFollower_ = false;
     Step(kLogTimeout, [&] { PowerUpMinutes_ = vb::CInt(vb::Variant(powerUpTime / kMinute + 1)); });
     PowerOffPending_ = false;
@@ -182,6 +191,27 @@ void Zephra::SwitchPowerOn(bool) {
     Step(kLogTimeout, [&] { state_.Host().SetDeviceValue(DeviceCode(1), PolledSleep_); });
     Step(kLogTimeout, [&] { WriteDeviceTextUntested(DeviceCode(1), FormatStatus(state_, PolledSleep_ + 4)); });
     Step(kLogTimeout, [&] { WriteDeviceTextUntested(DeviceCode(2), FormatStatus(state_, 9)); });
+}
+
+void Zephra::NoteCycleUnderWay(bool underWay) {
+    state_.Host().SaveIniSetting(kCyclesSection, PowerDevice_, underWay ? Name_ : "", kCyclesFile);
+}
+
+void Zephra::FinishInterruptedCycle() {
+    if (PowerDevice_.empty() || !Timer1_ || DisablePlugin_) return;
+    homeseer::Host& hs = state_.Host();
+    if (!vb::equalsFolded(hs.GetIniSetting(kCyclesSection, PowerDevice_, "", kCyclesFile), Name_)) return;
+    if (!PowerReportedOff()) {
+        NoteCycleUnderWay(false);
+        return;
+    }
+    WriteLog(hs, kSource, Name_ + kInterrupted + PowerDevice_ + kInterruptedTail);
+    PowerCycleInProgress_ = true;
+    PowerOffPending_ = true;
+    PowerFollower_ = false;
+    Back_ = false;
+    Step(kLogTimeout, [&] { CycleSharers(); });
+    PowerOn();
 }
 
 // The appliance answered, or its marker says its browser is up.

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -342,6 +343,57 @@ TEST(SlowPeerShare, APowerCycleWhoseApplianceNeverComesBackSaysSo) {
         host.writeLine("? \"<\" & ZephraSleepStatus(\"den\") & \">\"");
         EXPECT_TRUE(host.waitForLine("= <sleep>", seconds(30)));
         EXPECT_EQ(host.terminate(), 0);
+    }
+    std::filesystem::remove(simLog);
+}
+
+// The host killed one second into a power cycle the plug-in started, while the kitchen's power
+// device is off: at the next start the cycle is finished, the device switched back on, and the
+// kitchen is served again.
+TEST(SlowPeerShare, AKillInAPowerCycleLeavesNoApplianceDarkAfterTheRestart) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-killcycle-" + std::to_string(getpid()) + ".log");
+    {
+        Appliances appliances(simLog);
+        HostFolder folder(appliances, {"Kitchen,,C5", "Hall"}, {"PowerCycleTime=5", "PowerUpTime=2"});
+        auto value = [](ChildProcess& host, const std::string& expression) {
+            host.writeLine("? \"<\" & " + expression + " & \">\"");
+            const std::optional<std::string> said = host.waitForLine("= <");
+            return said ? said->substr(3, said->size() - 4) : std::string("(no answer)");
+        };
+        {
+            ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+            ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+            host.writeLine("hs.ExecX10 \"C5\", \"on\"");
+            host.writeLine(R"(ZephraCyclePower "kitchen")");
+            EXPECT_EQ(value(host, "hs.DeviceStatus(\"C5\")"), "3");
+            std::this_thread::sleep_for(seconds(1));
+            ASSERT_EQ(::kill(host.pid(), SIGKILL), 0);
+            host.waitExit();
+        }
+        {
+            ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+            ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+            EXPECT_TRUE(holds(folder.log(), "kitchen Zephra power cycle interrupted by a restart: switching C5 back on"))
+                << folder.log();
+            EXPECT_EQ(value(host, "hs.DeviceStatus(\"C5\")"), "2");
+            EXPECT_NE(value(host, "ZephraLED(\"kitchen\", \"top on\")"), "");
+            EXPECT_TRUE(appliances.waitFor("kitchen", "/led.shtml?t1 ok topled=on", 1, seconds(30)));
+            EXPECT_EQ(host.terminate(), 0);
+        }
+        {
+            // Finished: the next start has nothing to finish.
+            ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+            ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+            EXPECT_EQ(value(host, "hs.DeviceStatus(\"C5\")"), "2");
+            EXPECT_EQ(host.terminate(), 0);
+        }
+        const std::string log = folder.log();
+        std::size_t interrupted = 0;
+        for (std::size_t at = log.find("interrupted by a restart"); at != std::string::npos;
+             at = log.find("interrupted by a restart", at + 1))
+            ++interrupted;
+        EXPECT_EQ(interrupted, 1u);
     }
     std::filesystem::remove(simLog);
 }
