@@ -13,6 +13,7 @@
 #include "forms/detail/BrowserUrl.h"
 #include "forms/detail/LoopInternals.h"
 #include "forms/detail/PageText.h"
+#include "forms/NameLookup.h"
 
 namespace forms {
 
@@ -28,6 +29,9 @@ constexpr const char* kCancelledPage = "Action cancelled\r\nThe page could not b
 constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; hidden browser)";
 constexpr std::size_t kMaxBody = 4 << 20;
 constexpr std::size_t kMaxHeader = 16 << 10;
+// The longest a name lookup may take: longer than any page time-out of the plug-in, which
+// drops the request (and its lookup) when it gives up.
+constexpr std::chrono::milliseconds kPageLookupBound{60000};
 
 std::string reasonOf(const error_code& ec) {
     if (ec == asio::error::connection_refused) return "the connection was refused.";
@@ -52,14 +56,14 @@ bool isPlainText(const http::response<http::string_body>& response) {
 // One page request, from resolving the host to the last byte of the answer.
 struct Request {
     Request(Loop& loop, std::string url)
-        : url(std::move(url)), socket(detail::io(loop)), resolver(detail::io(loop)), pending(loop) {
+        : url(std::move(url)), socket(detail::io(loop)), pending(loop) {
         parser.body_limit(kMaxBody);
         parser.header_limit(kMaxHeader);
     }
 
     std::string url;
     tcp::socket socket;
-    tcp::resolver resolver;
+    std::unique_ptr<NameLookup> lookup;  // off the loop, each request its own
     detail::PendingAnswer pending;
     http::request<http::empty_body> message;
     boost::beast::flat_buffer buffer;
@@ -67,7 +71,7 @@ struct Request {
 
     void cancel() {
         error_code ignored;
-        resolver.cancel();
+        lookup.reset();
         socket.close(ignored);
     }
 };
@@ -113,12 +117,16 @@ struct HiddenBrowser::Impl : std::enable_shared_from_this<Impl> {
             connect(request, std::array<tcp::endpoint, 1>{tcp::endpoint(*address, target->port)});
             return;
         }
-        request->resolver.async_resolve(target->host, std::to_string(target->port),
-                                        guarded(request, [](Impl& self, Request& r, const error_code& ec,
-                                                            const tcp::resolver::results_type& found) {
-                                            if (ec) return self.fail(r, ec);
-                                            self.connect(self.current, found);
-                                        }));
+        const unsigned short port = target->port;
+        request->lookup = std::make_unique<NameLookup>(
+            target->host, kPageLookupBound,
+            guarded(request, [port](Impl& self, Request& r, const std::vector<asio::ip::address_v4>& found) {
+                if (found.empty()) return self.fail(r, asio::error::host_not_found);
+                std::vector<tcp::endpoint> endpoints;
+                for (const auto& address : found) endpoints.emplace_back(address, port);
+                self.connect(self.current, endpoints);
+            }),
+            loop);
     }
 
     template <class Endpoints>
@@ -168,6 +176,11 @@ HiddenBrowser::~HiddenBrowser() {
 }
 
 void HiddenBrowser::Navigate2(const std::string& url) { impl_->navigate(url); }
+
+void HiddenBrowser::Stop() {
+    if (impl_->current) impl_->current->cancel();
+    impl_->current.reset();
+}
 
 const HiddenBrowser::HTMLDocument& HiddenBrowser::Document() const { return impl_->document; }
 

@@ -141,11 +141,15 @@ struct Loop::Impl {
     }
 
     // A stop asked by one of these timers ends the round: a timer come due while that handler
-    // ran (a slow handler, a loaded machine) waits for the next run.
+    // ran (a slow handler, a loaded machine) waits for the next run. What has arrived meanwhile
+    // runs before each timer, so that an answer already in is read before its time-out fires.
     void fireDue() {
         const bool stoppedBefore = stopRequested;
-        while ((stoppedBefore || !stopRequested) && !timers.empty() && timers.begin()->first.when <= now())
-            fireEarliest();
+        while ((stoppedBefore || !stopRequested) && !timers.empty() && timers.begin()->first.when <= now()) {
+            pollReady();
+            if ((stoppedBefore || !stopRequested) && !timers.empty() && timers.begin()->first.when <= now())
+                fireEarliest();
+        }
     }
 
     bool waitSteady(const std::function<bool()>& done, std::optional<TimePoint> deadline) {

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -65,20 +64,30 @@ std::string OwnAddress() {
     return found;
 }
 
-bool IsOwnAddress(const std::string& host) {
-    if (host.empty()) return false;
-    if (const std::optional<in_addr> address = Ipv4Literal(host)) return CanBind(*address);
-    if (IsMachineName(host)) return true;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return false;
-    bool own = false;
-    for (const addrinfo* a = found; a && !own; a = a->ai_next)
-        own = CanBind(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr);
-    ::freeaddrinfo(found);
-    return own;
+std::unique_ptr<NameLookup> CheckOwnAddress(const std::string& host, std::chrono::milliseconds bound,
+                                            std::function<void(bool own)> answer) {
+    if (host.empty()) {
+        answer(false);
+        return nullptr;
+    }
+    if (const std::optional<in_addr> address = Ipv4Literal(host)) {
+        answer(CanBind(*address));
+        return nullptr;
+    }
+    if (IsMachineName(host)) {
+        answer(true);
+        return nullptr;
+    }
+    return std::make_unique<NameLookup>(
+        host, bound, [answer = std::move(answer)](const std::vector<boost::asio::ip::address_v4>& found) {
+            bool own = false;
+            for (const auto& address : found) {
+                in_addr a{};
+                a.s_addr = htonl(address.to_uint());
+                own = own || CanBind(a);
+            }
+            answer(own);
+        });
 }
 
 bool IsLoopbackAddress(const std::string& host) {

@@ -21,6 +21,7 @@
 #include "forms/detail/Addresses.h"
 #include "forms/detail/LoopInternals.h"
 #include "forms/detail/SocketErrors.h"
+#include "forms/NameLookup.h"
 
 namespace forms {
 
@@ -48,6 +49,9 @@ constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
 // such are kept while fewer than kBurstTimes the listener's most are held.
 constexpr auto kBurstGrace = std::chrono::seconds(1);
 constexpr std::size_t kBurstTimes = 4;
+// The longest a connect's name lookup may take; a caller that gives up sooner closes the socket,
+// which drops the lookup.
+constexpr std::chrono::milliseconds kConnectLookupBound{60000};
 
 // A connection a listener holds until it is offered.
 struct HeldConnection {
@@ -66,7 +70,7 @@ bool outOfDescriptors(const error_code& ec) {
 
 struct TcpSocket::Impl : std::enable_shared_from_this<Impl> {
     Impl(Loop& loop, TcpSocket* owner)
-        : loop(loop), owner(owner), socket(detail::io(loop)), acceptor(detail::io(loop)), resolver(detail::io(loop)) {}
+        : loop(loop), owner(owner), socket(detail::io(loop)), acceptor(detail::io(loop)) {}
 
     Loop& loop;
     TcpSocket* owner;  // none once the control is destroyed
@@ -74,7 +78,7 @@ struct TcpSocket::Impl : std::enable_shared_from_this<Impl> {
     std::uint64_t generation = 0;  // operations of an earlier generation were cancelled
     tcp::socket socket;
     tcp::acceptor acceptor;
-    tcp::resolver resolver;
+    std::unique_ptr<NameLookup> lookup;  // a connect's, off the loop
     std::string remoteIP;
     std::string inbox;
     bool reading = false;
@@ -112,7 +116,7 @@ struct TcpSocket::Impl : std::enable_shared_from_this<Impl> {
     void shutdown(int newState) {
         ++generation;
         error_code ignored;
-        resolver.cancel();
+        lookup.reset();
         socket.close(ignored);
         acceptor.close(ignored);
         acceptRetry.cancel();
@@ -144,12 +148,16 @@ struct TcpSocket::Impl : std::enable_shared_from_this<Impl> {
             return;
         }
         state = sckResolvingHost;
-        resolver.async_resolve(host, std::to_string(port),
-                               guarded([](Impl& self, const error_code& ec, const tcp::resolver::results_type& found) {
-                                   if (ec) return self.fail(ec);
-                                   self.state = sckHostResolved;
-                                   self.connectTo(found);
-                               }));
+        lookup = std::make_unique<NameLookup>(
+            host, kConnectLookupBound,
+            guarded([port](Impl& self, const std::vector<asio::ip::address_v4>& found) {
+                if (found.empty()) return self.fail(asio::error::host_not_found);
+                self.state = sckHostResolved;
+                std::vector<tcp::endpoint> endpoints;
+                for (const auto& address : found) endpoints.emplace_back(address, port);
+                self.connectTo(endpoints);
+            }),
+            loop);
     }
 
     template <class Endpoints>

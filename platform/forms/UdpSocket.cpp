@@ -3,12 +3,14 @@
 #include "forms/PortNotes.h"
 
 #include <array>
+#include <list>
 
 #include <boost/asio/ip/udp.hpp>
 
 #include "forms/detail/Addresses.h"
 #include "forms/detail/LoopInternals.h"
 #include "forms/detail/SocketErrors.h"
+#include "forms/NameLookup.h"
 
 namespace forms {
 
@@ -20,6 +22,9 @@ namespace {
 
 // The largest datagram UDP carries.
 constexpr std::size_t kMaxDatagram = 65536;
+// Datagrams waiting for their host name at most, and how long a name may take.
+constexpr std::size_t kMostAwaitingNames = 64;
+constexpr std::chrono::milliseconds kDatagramLookupBound{10000};
 
 // Errors that an earlier datagram's answer leaves on a socket; receiving goes on.
 bool passing(const error_code& ec) {
@@ -39,11 +44,47 @@ struct UdpSocket::Impl : std::enable_shared_from_this<Impl> {
     udp::socket socket;
     udp::endpoint sender;
     std::array<char, kMaxDatagram> buffer{};
+    std::list<std::unique_ptr<NameLookup>> awaitingNames;  // datagrams sent once their host is found
 
     void close() {
         ++generation;
+        awaitingNames.clear();
         error_code ignored;
         socket.close(ignored);
+    }
+
+    void raiseError(int32_t number) {
+        if (!owner) return;
+        vb::Error error = detail::winsockError(number);
+        detail::raise(loop, owner->OnError, error.number(), error.description());
+    }
+
+    void sendNow(const udp::endpoint& to, std::string_view datagram) {
+        error_code ec;
+        socket.send_to(asio::buffer(datagram.data(), datagram.size()), to, 0, ec);
+        if (ec) throw detail::winsockError(ec);
+    }
+
+    // A datagram for a host name goes once the name is found off the loop; an unknown name then
+    // raises the error event, as the caller has gone on meanwhile.
+    void sendWhenFound(const std::string& host, unsigned short port, std::string datagram) {
+        if (awaitingNames.size() >= kMostAwaitingNames) throw detail::winsockError(sckHostNotFound);
+        auto at = awaitingNames.insert(awaitingNames.end(), nullptr);
+        *at = std::make_unique<NameLookup>(
+            host, kDatagramLookupBound,
+            [self = shared_from_this(), at, port, datagram = std::move(datagram),
+             gen = generation](const std::vector<asio::ip::address_v4>& found) {
+                if (self->generation != gen) return;
+                std::unique_ptr<NameLookup> done = std::move(*at);
+                self->awaitingNames.erase(at);
+                if (found.empty()) return self->raiseError(sckHostNotFound);
+                try {
+                    self->sendNow(udp::endpoint(found.front(), port), datagram);
+                } catch (const vb::Error& e) {
+                    if (self->owner) detail::raise(self->loop, self->owner->OnError, e.number(), e.description());
+                }
+            },
+            loop);
     }
 
     void bind(const std::string& localIP, unsigned short port, int32_t& boundPort) {
@@ -86,14 +127,6 @@ struct UdpSocket::Impl : std::enable_shared_from_this<Impl> {
             });
     }
 
-    udp::endpoint destination(const std::string& host, unsigned short port) {
-        if (auto address = detail::numericAddress(host)) return udp::endpoint(*address, port);
-        udp::resolver resolver(socket.get_executor());
-        error_code ec;
-        auto found = resolver.resolve(udp::v4(), host, std::to_string(port), ec);
-        if (ec || found.empty()) throw detail::winsockError(sckHostNotFound);
-        return *found.begin();
-    }
 };
 
 UdpSocket::UdpSocket(Loop& loop) : impl_(std::make_shared<Impl>(loop, this)) {}
@@ -119,11 +152,12 @@ void UdpSocket::Bind(int32_t localPort, const std::string& localIP) {
 }
 
 void UdpSocket::SendData(std::string_view datagram) {
-    auto to = impl_->destination(RemoteHost, detail::portNumber(RemotePort));
+    const unsigned short port = detail::portNumber(RemotePort);
+    const std::optional<asio::ip::address> address = detail::numericAddress(RemoteHost);
+    if (!address && RemoteHost.empty()) throw detail::winsockError(sckHostNotFound);
     if (State() == sckClosed) impl_->bind({}, 0, LocalPort);  // a port to send from: not noted
-    error_code ec;
-    impl_->socket.send_to(asio::buffer(datagram.data(), datagram.size()), to, 0, ec);
-    if (ec) throw detail::winsockError(ec);
+    if (address) impl_->sendNow(udp::endpoint(*address, port), datagram);
+    else impl_->sendWhenFound(RemoteHost, port, std::string(datagram));
 }
 
 void UdpSocket::Close() { impl_->close(); }

@@ -40,7 +40,10 @@ public:
     void Bind();
     void Bind(int32_t localPort, const std::string& localIP = {});
     // Sends one datagram to RemoteHost:RemotePort, binding to any port first when the
-    // control is closed. A failure raises the control's error (11001 for an unknown host).
+    // control is closed. A failure raises the control's error (11001 for no host). A host
+    // name is looked up off the loop and the datagram goes when it is found: an unknown name
+    // then raises the error event 11001; while 64 datagrams wait for names, another fails
+    // at once with 11001.
     void SendData(std::string_view datagram);
     void Close();
 

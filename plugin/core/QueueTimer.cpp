@@ -54,7 +54,7 @@ QueueTimer::QueueTimer(PluginState& state)
         IETimer.Load(i);  // enabled with interval 0: setting an interval starts it
     }
     for (forms::Timer* timer :
-         {&Timer2, &Timer3, &Timer4, &CommLineTimer, &BSCTimer, &ScriptQueueTimer, &ConnectTimer, &SendTimer})
+         {&Timer2, &Timer3, &Timer4, &CommLineTimer, &BSCTimer, &ScriptQueueTimer})
         timer->Enabled(false);
     Timer4.Interval(kCallerIdOffDelay);
     Timer2.OnTimer = [this] { Timer2_Timer(); };
@@ -69,7 +69,6 @@ QueueTimer::QueueTimer(PluginState& state)
     Winsock1.Purpose = kUdpPurpose;
     Winsock1.OnDataArrival = [this](const forms::Datagram& datagram) { Winsock1_DataArrival(datagram); };
     Com1.OnComm = [this] { Com1_OnComm(); };
-    WireSorvex();
     ScriptControl1->setLanguage("VBScript");
     ScriptControl1->setTimeout(kScriptTimeout);
 }
@@ -95,9 +94,9 @@ void QueueTimer::Form_Unload() {
         IETimer(i).Enabled(false);
     }
     for (forms::Timer* timer :
-         {&Timer2, &Timer3, &Timer4, &Timer5, &CommLineTimer, &BSCTimer, &ScriptQueueTimer, &ConnectTimer, &SendTimer})
+         {&Timer2, &Timer3, &Timer4, &Timer5, &CommLineTimer, &BSCTimer, &ScriptQueueTimer})
         timer->Enabled(false);
-    vb::Try([&] { SorvexWinsock.Close(); });
+    sorvexCommands_.clear();
     vb::Try([&] { Winsock1.Close(); });
     vb::Try([&] {
         if (Com1.PortOpen()) Com1.PortOpen(false);

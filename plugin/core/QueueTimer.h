@@ -5,8 +5,10 @@
 // It is never shown. Made on first use through PluginState::QueueTimerForm().
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "forms/ControlArray.h"
 #include "forms/Form.h"
@@ -21,6 +23,7 @@ namespace zephra {
 
 class PluginState;
 class QueueTimerEvents;
+class SorvexCommand;
 
 class QueueTimer : public forms::Form, public std::enable_shared_from_this<QueueTimer> {
 public:
@@ -43,34 +46,23 @@ public:
     forms::Timer CommLineTimer;      // modem text holding a prefix that no line end follows
     forms::Timer BSCTimer;           // queued xAP messages, one per 200 ms
     forms::Timer ScriptQueueTimer;   // queued user-script runs
-    forms::Timer ConnectTimer;       // jukebox connect retry
-    forms::Timer SendTimer;          // jukebox send time-out
-    forms::TcpSocket SorvexWinsock;  // jukebox client
     forms::UdpSocket Winsock1;       // the UDP server's socket
     forms::SerialPort Com1;          // the caller-ID modem
     // The user scripts' script control: "VBScript", time-out 10000 ms.
     std::shared_ptr<script::ScriptControl> ScriptControl1 = std::make_shared<script::ScriptControl>();
 
-    int16_t ConnectAttempts = 0;
-
     // --- Jukebox client: one command text per connection to an appliance's jukebox -------
-    // Each call returns only when its work is done or given up, letting every other event
-    // run meanwhile. One command at a time: ConnectSorvex, then SendSorvex when it answered
-    // true.
 
-    // True when a connection to ip:port is up: at most two attempts of 12 s each, the
-    // connect retried every 2 s. False at once, with a log line, for a port that is not a
-    // number from 1 to 65535 and while another command is under way.
-    bool ConnectSorvex(const std::string& ip, const std::string& port);
-    // Sends the text byte for byte, nothing added, and closes the connection once it is
-    // handed over (or after 2 s). A failing send raises to the caller.
-    void SendSorvex(const std::string& text);
-    // One connect attempt with its retries; true when connected.
-    bool OpenSorvexPort();
-    // Closes the jukebox socket, ignoring any failure.
-    void CloseSorvexPort();
-    // ConnectSorvex or SendSorvex is waiting on the jukebox socket.
-    bool SorvexBusy() const noexcept { return sorvexBusy_; }
+    // Sends `text` byte for byte, nothing added, to the jukebox at ip:port on a connection of
+    // its own, as events of the loop: the connect is tried every 2 s for 12 s, twice (24 s in
+    // all); the connection closes once the text is handed over (or after 2 s). `done` runs on
+    // the loop with true once the text went, false when no connection came. A port that is not
+    // a number from 1 to 65535 is logged and answered false at once, as is a command while 64
+    // are under way. Commands to several jukeboxes go at the same time, none waiting on another.
+    void SendSorvexCommand(const std::string& ip, const std::string& port, const std::string& text,
+                           std::function<void(bool sent)> done);
+    // Jukebox commands under way.
+    std::size_t SorvexCommandsUnderWay() const;
 
     // The host's X10 event callback: parms(1) house code, parms(2) unit, parms(3) command.
     // Nothing happens before the start-up has finished or once the form is unloaded.
@@ -94,15 +86,8 @@ private:
     void ScriptQueueTimer_Timer();
     void Winsock1_DataArrival(const forms::Datagram& datagram);
     void Com1_OnComm();
-    void WireSorvex();
-    void SorvexWinsock_Connect();
-    void SorvexWinsock_SendComplete();
-    void SorvexWinsock_Error(int32_t number, const std::string& description);
-    void ConnectTimer_Timer();
-    void SendTimer_Timer();
-
     PluginState& state_;
-    bool sorvexBusy_ = false;
+    std::vector<std::shared_ptr<SorvexCommand>> sorvexCommands_;
     // What the host holds to call HSEvent: it reaches this form only while the form lives.
     std::shared_ptr<QueueTimerEvents> events_;
 };

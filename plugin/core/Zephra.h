@@ -13,6 +13,7 @@
 // reach its public members by name (className "Zephra").
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "core/RefusalLog.h"
 #include "core/TimerPool.h"
 #include "forms/HiddenBrowser.h"
+#include "forms/OffLoop.h"
 #include "forms/Timer.h"
 #include "vb/Date.h"
 #include "vb/Object.h"
@@ -100,6 +102,9 @@ public:
     void ShowQueue();
     // Gives the timers back to the pool and drops the browser and the wait object.
     void Shutdown();
+    // At start: a power cycle of this appliance that a killed plug-in left with its power device
+    // off is finished, the device switched back on; one whose device is on again is forgotten.
+    void FinishInterruptedCycle();
     // Sends an X10 command to `device`: through the host, or under the xAP host application
     // as an "xap-x10.request" message, mirrored on the host device.
     void hsExecX10(const std::string& device, const std::string& command);
@@ -124,6 +129,9 @@ public:
     void NoteSkippedForPower(bool skipped);
     // CommandBusy without its debug line.
     bool CommandWaiting(const std::string& tag) const;
+    // True when the command of this tag was given up for want of an answer (of the last 32
+    // given up).
+    bool GaveUp(const std::string& tag) const;
 
     // Queued commands of their own.
     std::string SetWaitsecs(int16_t seconds, const std::string& tag);
@@ -297,6 +305,7 @@ private:
     void SkipUnknownCommand();
     bool SendDatagram(const std::string& command);
     bool SendPause(const std::string& command);
+    void PauseTick();
     void AfterDatagram();
     void SendPageRequest();
 
@@ -315,7 +324,13 @@ private:
     void PowerUpWait();
     void EndPowerUpWait();
     void CommandTimedOut();
-    bool MarkerSaysBrowser();
+    void NoteGivenUp();
+    void OnShare(bool (*work)(const std::string& marker), void (Zephra::*then)(bool));
+    void SwitchPowerOn(bool);
+    void MarkerSaidBrowser(bool browser);
+    void NoteBack();
+    void NoteCycleUnderWay(bool underWay);
+    void NoteNotBack(const char* why);
 
     // Devices.
     void MakeDevice(const std::string& baseCode);
@@ -413,6 +428,8 @@ private:
     PoolTimer Timer1_;
     PoolTimer IETimer_;
     bool Waiting_ = false;
+    bool QueuedPause_ = false;  // Waiting_ for a queued pause, which the command timer ends
+    int64_t PauseLeftMs_ = 0;   // of a queued pause, beyond what the command timer is armed for
     int32_t TempFileCounter_ = 0;
     bool QueueUpdatePending_ = false;
     std::string QueuedTags_;
@@ -451,6 +468,10 @@ private:
     std::unique_ptr<CWaitNDispatch> WaitObject_;
     std::unique_ptr<CWaitNDispatch> CommandWait_;  // WaitForCommandComplete's, made on first use
     std::unique_ptr<windows::FileSystemObject> FileSystem_;
+    std::unique_ptr<forms::OffLoop> ShareWork_;
+    std::deque<std::string> GivenUp_;
+    bool Back_ = true;          // answered (or wrote its marker) since its power last came back
+    bool NotBackTold_ = false;  // the log has said that it did not come back  // tags of the commands given up last, newest last  // the marker file's look or removal, off the loop
 };
 
 }  // namespace zephra

@@ -36,9 +36,12 @@ void Zephra::IEObj_DocumentComplete(const std::string& url) {
         // after an outage is not the outage's sixth; the browser's failure page does not.
         if (IEObj_ && vb::Left(IEObj_->Document().body.innerText, 16) != kCancelledPage) {
             TimeoutCount_ = 0;
+            NoteBack();
             NoteApplied(CurrentShows_);
         }
         if (CurrentCommand_.rfind(kLoadWav, 0) == 0) isSpeaking_ = false;
+        // The answer is in: its time-out no longer runs, however late the loop gets to the read.
+        if (!Waiting_ && !PowerCycleInProgress_) StopTimer1();
         if (forms::Timer* timer = IeTimer()) {
             timer->Interval(kPageReadDelay);
             timer->Enabled(true);

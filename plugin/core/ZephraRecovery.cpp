@@ -2,8 +2,12 @@
 // time-outs), the end of a pause or UDP delay, and the steps of a power cycle (power back
 // on, the power-up wait, the end of the wait).
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <functional>
 #include <string>
 
 #include "core/LogWriter.h"
@@ -12,6 +16,7 @@
 #include "core/Zephra.h"
 #include "core/ZephraStep.h"
 #include "core/ZephraTexts.h"
+#include "vb/CodePage.h"
 #include "vb/Conversions.h"
 #include "vb/Strings.h"
 #include "windows/PathMap.h"
@@ -29,9 +34,50 @@ constexpr int16_t kCountedTimeoutsBeforeCycle = 6;
 constexpr int16_t kPowerCyclesBeforeGivingUp = 3;
 // How much of the marker file is read: the appliance writes a word, not a book.
 constexpr std::size_t kMarkerReadLimit = 65536;
+// The longest the share may take to answer one look at the marker file; a share that has not
+// answered by then shows no marker.
+constexpr std::chrono::milliseconds kShareBound{5000};
+constexpr const char* kNotBack = " Zephra did not come back after its power cycle: ";
+// Power devices switched off for a cycle and not yet back on, each with its appliance's name:
+// kept in a file of their own, so that a plug-in killed in a cycle finishes it at its next start.
+constexpr const char* kCyclesFile = "dkvZephraPowerCycles.ini";
+constexpr const char* kCyclesSection = "Power Cycles";
+constexpr const char* kInterrupted = " Zephra power cycle interrupted by a restart: switching ";
+constexpr const char* kInterruptedTail = " back on";
+constexpr const char* kNoMarker = "no marker on the share within the power-up time";
+constexpr const char* kNoAnswer = "no answer since the power came back";
 
 int16_t Incremented(int16_t n) { return n < INT16_MAX ? static_cast<int16_t>(n + 1) : n; }
 int16_t Decremented(int16_t n) { return n > INT16_MIN ? static_cast<int16_t>(n - 1) : n; }
+
+// The marker file as a regular file of the share: none when it is something else (a pipe, a
+// device) or cannot be read. Runs off the loop: a share that stops answering holds its thread.
+std::optional<std::string> RegularMarkerPath(const std::string& marker) {
+    const std::string path = windows::MapPath(marker).native;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return path;
+}
+
+// The marker file holds "BROWSER" (any case) once the appliance's browser is up.
+bool MarkerSaysBrowser(const std::string& marker) {
+    const std::optional<std::string> path = RegularMarkerPath(marker);
+    if (!path) return false;
+    const int fd = ::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    std::string text(kMarkerReadLimit, '\0');
+    std::size_t got = 0;
+    for (ssize_t n = 1; n > 0 && got < text.size(); got += n > 0 ? static_cast<std::size_t>(n) : 0)
+        n = ::read(fd, text.data() + got, text.size() - got);
+    ::close(fd);
+    text.resize(got);
+    return vb::InStr(1, text, kMarkerBrowser, vb::CompareMethod::Text) > 0;
+}
+
+bool DeleteMarker(const std::string& marker) {
+    const std::optional<std::string> path = RegularMarkerPath(marker);
+    return path && ::unlink(path->c_str()) == 0;
+}
 
 }  // namespace
 
@@ -49,6 +95,8 @@ void Zephra::Timeout() {
         PowerOn();
     } else if (PowerCycleInProgress_) {
         PowerUpWait();
+    } else if (QueuedPause_) {
+        PauseTick();
     } else {
         CommandTimedOut();
     }
@@ -57,8 +105,11 @@ void Zephra::Timeout() {
 // The power goes off; it comes back at the command timer's tick after "PowerCycleTime" ms.
 // Whatever the object was waiting for is over.
 void Zephra::SwitchPowerOff(const char* logName) {
+    Back_ = false;
     Waiting_ = false;
+    QueuedPause_ = false;
     UDPSent_ = false;
+    Step(logName, [&] { NoteCycleUnderWay(true); });
     Step(logName, [&] { hsExecX10(PowerDevice_, kOff); });
     PowerOffPending_ = true;
     PowerFollower_ = false;
@@ -82,7 +133,9 @@ void Zephra::FollowPowerCycle(const std::string& leader) {
     if (!Timer1_ || DisablePlugin_) return;
     const int32_t dropped = !PowerCycleInProgress_ && !QueueIdle_ && !Waiting_ ? 1 : 0;
     PowerCycleInProgress_ = true;
+    Back_ = false;
     Waiting_ = false;
+    QueuedPause_ = false;
     UDPSent_ = false;
     isSpeaking_ = false;
     Step(kLogTimeout, [&] { NewBrowser(); });
@@ -115,16 +168,22 @@ void Zephra::LogPowerCycle(const char* reason, int32_t dropped) {
     WriteLog(state_.Host(), kSource, Name_ + kPowerCycle + reason + ": " + std::to_string(dropped) + kCommandsDropped);
 }
 
-// Power back on; the power-up wait runs its first part below a whole minute, then whole
-// minutes, "PowerUpTime" + 5 ms in all.
+// Power back on, once the last boot's marker is gone from the share (looked at off the loop,
+// so that the new boot's marker is never the one removed).
 void Zephra::PowerOn() {
+    Step(kLogTimeout, [&] { StopTimer1(); });
+    if (state_.settings.WindowsShare.empty()) return SwitchPowerOn(false);
+    Step(kLogTimeout, [&] { OnShare(DeleteMarker, &Zephra::SwitchPowerOn); });
+}
+
+// The power-up wait runs its first part below a whole minute, then whole minutes,
+// "PowerUpTime" + 5 ms in all.
+void Zephra::SwitchPowerOn(bool) {
+    if (!PowerCycleInProgress_ || !PowerOffPending_ || DisablePlugin_) return;
     const int32_t powerUpTime = std::max(state_.settings.PowerUpTime, 0);
-    Step(kLogTimeout, [&] {
-        if (!state_.settings.WindowsShare.empty() && FileSystem_ && FileSystem_->FileExists(MarkerFile_))
-            FileSystem_->DeleteFile(MarkerFile_);
-    });
     // The appliance whose cycle it is switches the power back on.
     if (!PowerFollower_) Step(kLogTimeout, [&] { hsExecX10(PowerDevice_, kOn); });
+    if (!PowerFollower_) Step(kLogTimeout, [&] { NoteCycleUnderWay(false); });
     PowerFollower_ = false;
     Step(kLogTimeout, [&] { PowerUpMinutes_ = vb::CInt(vb::Variant(powerUpTime / kMinute + 1)); });
     PowerOffPending_ = false;
@@ -136,26 +195,89 @@ void Zephra::PowerOn() {
     Step(kLogTimeout, [&] { WriteDeviceTextUntested(DeviceCode(2), FormatStatus(state_, 9)); });
 }
 
-// The marker file of the appliance holds "BROWSER" (any case) once its browser is up.
-bool Zephra::MarkerSaysBrowser() {
-    if (state_.settings.WindowsShare.empty() || !FileSystem_ || !FileSystem_->FileExists(MarkerFile_)) return false;
-    std::ifstream in(windows::MapPath(MarkerFile_).native, std::ios::binary);
-    std::string text(kMarkerReadLimit, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return vb::InStr(1, text, kMarkerBrowser, vb::CompareMethod::Text) > 0;
+void Zephra::NoteCycleUnderWay(bool underWay) {
+    state_.Host().SaveIniSetting(kCyclesSection, PowerDevice_, underWay ? Name_ : "", kCyclesFile);
 }
 
+void Zephra::FinishInterruptedCycle() {
+    if (PowerDevice_.empty() || !Timer1_ || DisablePlugin_) return;
+    homeseer::Host& hs = state_.Host();
+    if (!vb::equalsFolded(hs.GetIniSetting(kCyclesSection, PowerDevice_, "", kCyclesFile), Name_)) return;
+    if (!PowerReportedOff()) {
+        NoteCycleUnderWay(false);
+        return;
+    }
+    WriteLog(hs, kSource, Name_ + kInterrupted + PowerDevice_ + kInterruptedTail);
+    PowerCycleInProgress_ = true;
+    PowerOffPending_ = true;
+    PowerFollower_ = false;
+    Back_ = false;
+    Step(kLogTimeout, [&] { CycleSharers(); });
+    PowerOn();
+}
+
+// The appliance answered, or its marker says its browser is up.
+void Zephra::NoteBack() {
+    Back_ = true;
+    if (!NotBackTold_) return;
+    NotBackTold_ = false;
+    SleepStatus_ = true;
+    if (!DeviceCode(1).empty()) WriteSleepDevices(Sleep_, true);
+}
+
+// A power cycle whose appliance has not come back: said once, and it is not shown awake.
+void Zephra::NoteNotBack(const char* why) {
+    SleepStatus_ = false;
+    if (!DeviceCode(1).empty()) WriteSleepDevices(Sleep_, false);
+    if (NotBackTold_) return;
+    NotBackTold_ = true;
+    WriteLog(state_.Host(), kSource, Name_ + kNotBack + why);
+}
+
+void Zephra::NoteGivenUp() {
+    constexpr std::size_t kTagsKept = 32;
+    if (CurrentTag_.empty()) return;
+    GivenUp_.push_back(CurrentTag_);
+    if (GivenUp_.size() > kTagsKept) GivenUp_.pop_front();
+}
+
+bool Zephra::GaveUp(const std::string& tag) const {
+    return !tag.empty() && std::find(GivenUp_.begin(), GivenUp_.end(), tag) != GivenUp_.end();
+}
+
+// Runs `work` on the marker file off the loop, bounded (a share that has not answered by then
+// answers false), the only share work of the appliance under way; `then` takes the answer on
+// the loop.
+void Zephra::OnShare(bool (*work)(const std::string& marker), void (Zephra::*then)(bool)) {
+    ShareWork_.reset();
+    std::weak_ptr<Zephra> weak = Self();
+    ShareWork_ = std::make_unique<forms::OffLoop>(
+        std::function<bool()>([work, marker = MarkerFile_] { return work(marker); }), kShareBound, false,
+        std::function<void(const bool&)>([weak, then](const bool& yes) {
+            if (auto zephra = weak.lock()) (zephra.get()->*then)(yes);
+        }));
+}
+
+// A minute of the power-up wait has passed: the wait goes on for its minutes, and ends early
+// once the marker file says the browser is up. The share is looked at off the loop; while an
+// earlier look is still unanswered (a share that stopped answering) it shows no marker.
 void Zephra::PowerUpWait() {
-    Step(kLogTimeout, [&] {
-        if (MarkerSaysBrowser()) PowerUpMinutes_ = 0;
-    });
     PowerUpMinutes_ = Decremented(PowerUpMinutes_);
     if (PowerUpMinutes_ <= 0) {
         EndPowerUpWait();
         return;
     }
     Step(kLogTimeout, [&] { ArmTimer1(kMinute); });
+    if (state_.settings.WindowsShare.empty() || (ShareWork_ && ShareWork_->pending())) return;
+    Step(kLogTimeout, [&] { OnShare(MarkerSaysBrowser, &Zephra::MarkerSaidBrowser); });
+}
+
+// The marker file's answer: when it says the browser is up, the power-up wait under way ends.
+void Zephra::MarkerSaidBrowser(bool browser) {
+    if (!browser || !PowerCycleInProgress_ || PowerOffPending_ || DisablePlugin_) return;
+    NoteBack();
+    PowerUpMinutes_ = 0;
+    EndPowerUpWait();
 }
 
 // The appliance is up: its power-up state, then the default page or the slideshow, then
@@ -164,6 +286,8 @@ void Zephra::PowerUpWait() {
 void Zephra::EndPowerUpWait() {
     PowerCycleInProgress_ = false;
     Step(kLogTimeout, [&] { SetPowerUpState(); });
+    // With a share the marker says whether the appliance is up; without one, its first answer does.
+    if (!Back_ && !state_.settings.WindowsShare.empty()) Step(kLogTimeout, [&] { NoteNotBack(kNoMarker); });
     Step(kLogTimeout, [&] { StopTimer1(); });
     QueueIdle_ = false;
     Step(kLogTimeout, [&] {
@@ -198,6 +322,10 @@ void Zephra::CommandTimedOut() {
         Step(kLogTimeout, [&] { SendTheCommand(); });
     } else {
         if (CurrentCommand_.rfind(kLoadWav, 0) == 0) isSpeaking_ = false;  // the speech is given up
+        // A request given up is dropped, its name lookup too: it must not reach the appliance later.
+        if (!pause && IEObj_) IEObj_->Stop();
+        if (!pause) NoteGivenUp();
+        if (!pause && !Back_) Step(kLogTimeout, [&] { NoteNotBack(kNoAnswer); });
         if (!pause) GiveUpCommand();
         Step(kLogTimeout, [&] { DoNextCommand(); });
     }

@@ -61,7 +61,7 @@ void Zephra::SendTheCommand() {
         return;
     }
     if (SendPause(command)) {
-        Step(kLogSendTheCommand, [&] { DoNextCommand(); });
+        if (!Waiting_) Step(kLogSendTheCommand, [&] { DoNextCommand(); });
         return;
     }
     Step(kLogSendTheCommand, [&] { SendPageRequest(); });
@@ -124,23 +124,40 @@ void Zephra::AfterDatagram() {
     Step(kLogSendTheCommand, [&] { DoNextCommand(); });
 }
 
-// "waitsecs N" (N numeric) waits N whole seconds while the loop runs on; "waitdone" ends a
-// pause begun when the command was given. True for both.
+// "waitsecs N" (N numeric) pauses the queue N whole seconds on the command timer, so that
+// the loop and every other appliance go on meanwhile; "waitdone" ends a pause begun when the
+// command was given. True for both; Waiting_ tells whether a pause has begun.
 bool Zephra::SendPause(const std::string& command) {
     if (StartsLowered(command, kWaitDone)) return true;
     if (!StartsLowered(command, kWaitSecs)) return false;
     const std::string count = vb::Trim(vb::Mid(command, 9));
     if (!vb::IsNumeric(vb::Variant(count))) return false;
-    auto keepAlive = Self();  // the wait lets everything run, a release too
-    Waiting_ = true;
     Step(kLogSendTheCommand, [&] {
         int64_t ms = int64_t{vb::CLng(vb::Variant(count))} * 1000;
         if (ms <= 0) return;  // a pause of no time is no pause
-        if (!WaitObject_) vb::raise(vb::errors::ObjectNotSet);
-        WaitObject_->Wait(static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX)));
+        if (!Timer1_) vb::raise(vb::errors::ObjectNotSet);
+        Waiting_ = true;
+        QueuedPause_ = true;
+        QueueIdle_ = false;  // what comes meanwhile queues behind the pause
+        PauseLeftMs_ = ms;
+        PauseTick();
     });
-    Waiting_ = false;
     return true;
+}
+
+// The command timer's tick in a queued pause: the pause goes on in the steps a timer takes
+// (at most 65535 ms each) until it is over; then the queue goes on.
+void Zephra::PauseTick() {
+    constexpr int64_t kLongestStep = 65535;
+    if (PauseLeftMs_ > 0) {
+        const int64_t step = std::min(PauseLeftMs_, kLongestStep);
+        PauseLeftMs_ -= step;
+        ArmTimer1(static_cast<int32_t>(step));
+        return;
+    }
+    QueuedPause_ = false;
+    Waiting_ = false;
+    Step(kLogTimeout, [&] { DoNextCommand(); });
 }
 
 void Zephra::SendPageRequest() {

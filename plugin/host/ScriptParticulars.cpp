@@ -15,6 +15,7 @@
 #include "host/HostTexts.h"
 #include "host/OneString.h"
 #include "host/ScriptOperations.h"
+#include "forms/Loop.h"
 #include "vb/Conversions.h"
 #include "vb/Err.h"
 #include "vb/Strings.h"
@@ -138,19 +139,28 @@ std::string ZephraSlideshowASP(PluginState& state, const vb::ObjectRef& request,
 
 void ZephraOnXapMessage(PluginState& state, const vb::ObjectRef& message) { OnXapMessage(state, message); }
 
+// The command goes to every selected appliance's jukebox at the same time, each on a connection
+// of its own; the call returns when each was sent or given up (24 s at most), while every other
+// event runs.
 void ZephraSorvex(PluginState& state, const std::string& which, const std::string& sCommand) {
     ZephraObjects appliances;
     if (!vb::Try([&] { appliances = GetZephraObjects(state, which); })) return LogTagged(state, kSorvexTag);
+    auto underWay = std::make_shared<int>(0);
     for (const std::shared_ptr<Zephra>& zephra : appliances) {
         if (vb::Try([&] {
-                QueueTimer& form = state.QueueTimerForm();
                 const std::string& port = state.settings.SorvexCommandPort;
-                if (form.ConnectSorvex(zephra->IP(), port)) form.SendSorvex(sCommand);
-                else WriteLog(state.Host(), kSource, kNoSorvex + zephra->Name() + " / " + zephra->IP() + ":" + port);
+                const std::string unable = kNoSorvex + zephra->Name() + " / " + zephra->IP() + ":" + port;
+                ++*underWay;
+                state.QueueTimerForm().SendSorvexCommand(zephra->IP(), port, sCommand,
+                                                         [&state, underWay, unable](bool sent) {
+                                                             --*underWay;
+                                                             if (!sent) WriteLog(state.Host(), kSource, unable);
+                                                         });
             }))
             continue;
         LogTagged(state, kSorvexTag);
     }
+    forms::Loop::current().waitUntil([underWay] { return *underWay <= 0; });
 }
 
 void ZephraSorvexEx(PluginState& state, const std::string& sCommand) { ZephraSorvex(state, "", sCommand); }

@@ -53,6 +53,7 @@ public:
         Step("InitZephraUtilities", [&] { InitZephraUtilities(state_); });
         Step("TellFetchAddress", [&] { TellFetchAddress(state_); });
         Step("SyncAppliances", [&] { SyncAppliances(); });
+        Step("FinishPowerCycles", [&] { FinishPowerCycles(); });
         Step("XapSendQueue", [&] { state_.xap.XapSendQueue.emplace(); });
         Step("LoadEchoWindow", [&] { LoadEchoWindow(state_); });
         Step("ReadStatusOptions", [&] { ReadStatusOptions(state_); });
@@ -97,6 +98,14 @@ private:
     }
 
     // The commands the synchronisation queues go out as page requests, never as datagrams.
+    // Power cycles that a killed plug-in left with their devices off are finished.
+    void FinishPowerCycles() {
+        std::vector<std::shared_ptr<Zephra>> appliances;
+        for (const ZephraEntry& slot : state_.appliances.slots)
+            if (slot.Object) appliances.push_back(slot.Object);
+        for (const std::shared_ptr<Zephra>& zephra : appliances) zephra->FinishInterruptedCycle();
+    }
+
     void SyncAppliances() {
         struct Restore {
             bool& setting;

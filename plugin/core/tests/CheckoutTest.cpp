@@ -44,6 +44,11 @@ protected:
         sim->Lines(bed.loop, std::chrono::milliseconds(100));
         bed.host->ClearCalls();
     }
+    // Starts the self-test and waits (loop time, events running) until it ends.
+    void RunTest() {
+        MainTest(bed.state, *kitchen);
+        ASSERT_TRUE(bed.loop.waitFor([&] { return SelfTestsRunning(bed.state) == 0; }, std::chrono::minutes(10)));
+    }
     std::string Server() const { return "http://127.0.0.1:" + std::to_string(web->port()) + "/"; }
     Strings Pages() {
         Strings found;
@@ -57,7 +62,7 @@ protected:
 
 TEST_F(Checkout, AnApplianceThatAnswersGivesTheFourProgressLinesAndEndsWithItsLedsOff) {
     StartServed();
-    MainTest(bed.state, *kitchen);
+    RunTest();
     EXPECT_EQ(bed.Log(), kProgress);
     ASSERT_TRUE(Idle());
     const Strings expected = {
@@ -84,7 +89,7 @@ TEST_F(Checkout, AnApplianceThatAnswersGivesTheFourProgressLinesAndEndsWithItsLe
 TEST_F(Checkout, WithTheDebugSwitchTheStartAndEndLinesSurroundTheRun) {
     StartServed();
     bed.state.settings.DebugLog = true;
-    MainTest(bed.state, *kitchen);
+    RunTest();
     Strings lines;
     for (const std::string& line : bed.Log())
         if (line.find("TEST") != std::string::npos) lines.push_back(line);
@@ -97,24 +102,41 @@ TEST_F(Checkout, WithTheDebugSwitchTheStartAndEndLinesSurroundTheRun) {
 TEST_F(Checkout, AnApplianceThatDoesNotAnswerHoldsEachTestUpForThirtySecondsAtMost) {
     StartServed({"--silent", "kitchen"});
     const auto before = bed.loop.now();
+    // The test runs as events of its own: the call returns at once.
     MainTest(bed.state, *kitchen);
-    // Between the progress lines, each command given up is named.
-    Strings progress, givenUp;
-    for (const std::string& line : bed.Log())
-        (line.rfind("dkvZephra|kitchen Zephra gave up ", 0) == 0 ? givenUp : progress).push_back(line);
+    EXPECT_EQ(bed.loop.now(), before);
+    EXPECT_EQ(SelfTestsRunning(bed.state), 1u);
+    ASSERT_TRUE(bed.loop.waitFor([&] { return SelfTestsRunning(bed.state) == 0; }, std::chrono::minutes(10)));
+    // Between the progress lines, each command given up is named, and each check whose command
+    // was given up is a malfunction.
+    Strings progress, givenUp, malfunctions;
+    for (const std::string& line : bed.Log()) {
+        if (line.rfind("dkvZephra|kitchen Zephra gave up ", 0) == 0) givenUp.push_back(line);
+        else if (line.find("power cycle") != std::string::npos) continue;
+        else if (line.rfind("dkvZephra Zephra Test Malfunction |", 0) == 0) malfunctions.push_back(line);
+        else progress.push_back(line);
+    }
     EXPECT_EQ(progress, kProgress);
     EXPECT_FALSE(givenUp.empty());
-    // The pages time out one after the other: PUSH and AUDIO each take longer than their
-    // wait, TEXT's two pages a little less.
-    EXPECT_GE(bed.loop.now() - before, std::chrono::seconds(60));
-    EXPECT_LE(bed.loop.now() - before, std::chrono::seconds(100));
+    EXPECT_EQ(malfunctions, (Strings{"dkvZephra Zephra Test Malfunction |No answer to ZephraTestMessage.HTML",
+                                     "dkvZephra Zephra Test Malfunction |No answer to ToggleBrowserFullScreen",
+                                     "dkvZephra Zephra Test Malfunction |No answer to BrowserFullScreen",
+                                     "dkvZephra Zephra Test Malfunction |No answer to SetVolume",
+                                     "dkvZephra Zephra Test Malfunction |No answer to SetTopLED",
+                                     "dkvZephra Zephra Test Malfunction |No answer to SetMailLED",
+                                     "dkvZephra Zephra Test Malfunction |No answer to SetTopLED",
+                                     "dkvZephra Zephra Test Malfunction |No answer to SetMailLED",
+                                     "dkvZephra Zephra Test Malfunction |No answer to SetTopLED",
+                                     "dkvZephra Zephra Test Malfunction |No answer to SetMailLED"}));
+    EXPECT_LE(bed.loop.now() - before, std::chrono::minutes(5));
 }
 
 TEST_F(Checkout, ATestOfAnIdleApplianceNeverFillsItsQueue) {
     StartServed();
-    MainTest(bed.state, *kitchen);
-    // Only the LED test's commands are still queued: 18 of them behind the one being sent.
-    EXPECT_EQ(kitchen->CommandQueue().size(), 19u);
+    RunTest();
+    // Only the LED test's last commands are still queued, well within the queue.
+    EXPECT_LT(kitchen->CommandQueue().size(), 19u);
+    EXPECT_EQ(kitchen->CommandsRefused(), 0u);
     EXPECT_FALSE(kitchen->PowerCycleInProgress());
     EXPECT_TRUE(bed.Calls("ExecX10").empty());
 }
@@ -122,7 +144,7 @@ TEST_F(Checkout, ATestOfAnIdleApplianceNeverFillsItsQueue) {
 TEST_F(Checkout, AFailingStepIsLoggedWithItsErrorNumberAndTheTestGoesOn) {
     StartServed();
     bed.host->FailNext("Writelog", vb::Error(70, "Permission denied"));
-    MainTest(bed.state, *kitchen);
+    RunTest();
     Strings expected = {kProgress[0], "dkvZephra|Main Test Error 70  Line 0 Permission denied"};
     expected.insert(expected.end(), kProgress.begin() + 1, kProgress.end());
     EXPECT_EQ(bed.Log(), expected);

@@ -59,26 +59,29 @@ std::vector<std::string> LinesHolding(const std::vector<std::string>& log, const
     return found;
 }
 
+// Sends `text` to ip:port and waits (loop time, events running) until the command ends.
+std::optional<bool> Send(PluginTestBed& bed, const std::string& port, const std::string& text) {
+    std::optional<bool> sent;
+    bed.state.QueueTimerForm().SendSorvexCommand("127.0.0.1", port, text, [&](bool s) { sent = s; });
+    bed.loop.waitUntil([&] { return sent.has_value(); });
+    return sent;
+}
+
 TEST(SorvexClient, TheCommandGoesOutByteForByteAndTheConnectionEnds) {
     PluginTestBed bed;
     Jukebox jukebox;
     QueueTimer& form = bed.state.QueueTimerForm();
     const auto start = bed.loop.now();
 
-    ASSERT_TRUE(form.ConnectSorvex("127.0.0.1", jukebox.Port()));
-    EXPECT_FALSE(form.ConnectTimer.Enabled());  // the connect event ended the wait
-    EXPECT_EQ(form.ConnectAttempts, 0);
-    form.SendSorvex("play");
-    EXPECT_FALSE(form.SendTimer.Enabled());  // the send-complete event ended it
-    EXPECT_EQ(form.SorvexWinsock.State(), forms::sckClosed);
+    EXPECT_EQ(Send(bed, jukebox.Port(), "play"), std::optional<bool>(true));
+    EXPECT_EQ(form.SorvexCommandsUnderWay(), 0u);
     EXPECT_LT(bed.loop.now() - start, std::chrono::milliseconds(2000));
     ASSERT_TRUE(bed.loop.runUntil([&] { return jukebox.ended; }, 30s));
     EXPECT_EQ(jukebox.received, "play");
 
     // The next command takes a fresh connection; the text is not changed in any way.
     Jukebox second;
-    ASSERT_TRUE(form.ConnectSorvex("127.0.0.1", second.Port()));
-    form.SendSorvex("playfile /music/caf\xe9 1.mp3;\r\n");
+    EXPECT_EQ(Send(bed, second.Port(), "playfile /music/caf\xe9 1.mp3;\r\n"), std::optional<bool>(true));
     ASSERT_TRUE(bed.loop.runUntil([&] { return second.ended; }, 30s));
     EXPECT_EQ(second.received, "playfile /music/caf\xe9 1.mp3;\r\n");
     EXPECT_EQ(second.connections, 1);
@@ -88,14 +91,11 @@ TEST(SorvexClient, TheCommandGoesOutByteForByteAndTheConnectionEnds) {
 TEST(SorvexClient, AJukeboxThatDoesNotListenIsTriedSixTimesTwiceOverTwentyFourSeconds) {
     PluginTestBed bed;
     bed.state.settings.DebugLog = true;
-    QueueTimer& form = bed.state.QueueTimerForm();
     const std::string port = ClosedPort();
     const auto start = bed.loop.now();
 
-    EXPECT_FALSE(form.ConnectSorvex("127.0.0.1", port));
+    EXPECT_EQ(Send(bed, port, "play"), std::optional<bool>(false));
     EXPECT_EQ(bed.loop.now() - start, std::chrono::seconds(24));
-    EXPECT_EQ(form.ConnectAttempts, 6);
-    EXPECT_FALSE(form.ConnectTimer.Enabled());
     // Every refused connect is one error event: 6 connects per attempt, two attempts.
     const std::vector<std::string> errors = LinesHolding(bed.Log(), "SorvexWinsock_Error");
     ASSERT_EQ(errors.size(), 12u);
@@ -105,18 +105,18 @@ TEST(SorvexClient, AJukeboxThatDoesNotListenIsTriedSixTimesTwiceOverTwentyFourSe
     // Without the debug switch, or while shutting down, socket errors are not logged.
     bed.host->ClearCalls();
     bed.state.settings.DebugLog = false;
-    EXPECT_FALSE(form.ConnectSorvex("127.0.0.1", port));
+    EXPECT_EQ(Send(bed, port, "play"), std::optional<bool>(false));
     bed.state.settings.DebugLog = true;
     bed.state.ShuttingDown = true;
-    EXPECT_FALSE(form.ConnectSorvex("127.0.0.1", port));
+    EXPECT_EQ(Send(bed, port, "play"), std::optional<bool>(false));
     EXPECT_TRUE(bed.Log().empty());
 }
 
 TEST(SorvexClient, APortOutsideTheRangeIsRefusedAtOnce) {
     PluginTestBed bed;
-    QueueTimer& form = bed.state.QueueTimerForm();
     const auto start = bed.loop.now();
-    for (const char* port : {"0", "65536", "-1", "x", ""}) EXPECT_FALSE(form.ConnectSorvex("127.0.0.1", port)) << port;
+    for (const char* port : {"0", "65536", "-1", "x", ""})
+        EXPECT_EQ(Send(bed, port, "play"), std::optional<bool>(false)) << port;
     EXPECT_EQ(bed.loop.now(), start);
     EXPECT_EQ(bed.Log(),
               (std::vector<std::string>{
@@ -128,36 +128,35 @@ TEST(SorvexClient, APortOutsideTheRangeIsRefusedAtOnce) {
               }));
 }
 
-TEST(SorvexClient, ASecondCommandWhileOneIsUnderWayIsRefused) {
+// A jukebox that never accepts holds only its own command: a second command to another
+// jukebox, given 3 s into the first one's 24 s of connects, goes out at once on its own
+// connection and is not refused.
+TEST(SorvexClient, ASecondCommandWhileOneIsUnderWayGoesOnItsOwnConnection) {
     PluginTestBed bed;
     QueueTimer& form = bed.state.QueueTimerForm();
     Jukebox jukebox;
     const std::string deaf = ClosedPort();
+    const auto start = bed.loop.now();
 
-    // An event that comes during the wait of a first command starts a second one.
-    std::optional<bool> second;
-    forms::Timer interloper;
-    interloper.Interval(3000);
-    interloper.OnTimer = [&] {
-        interloper.Enabled(false);
-        second = form.ConnectSorvex("127.0.0.1", jukebox.Port());
-    };
-    interloper.Enabled(true);
-    EXPECT_FALSE(form.ConnectSorvex("127.0.0.1", deaf));
-    ASSERT_TRUE(second.has_value());
-    EXPECT_FALSE(*second);
-    EXPECT_EQ(jukebox.connections, 0);
-    EXPECT_EQ(
-        bed.Log(),
-        (std::vector<std::string>{"dkvZephra|ConnectSorvex refused, another Sorvex command is being sent: 127.0.0.1:" +
-                                  jukebox.Port()}));
-
-    // Once the first has ended the socket is free again.
-    EXPECT_FALSE(form.SorvexBusy());
-    ASSERT_TRUE(form.ConnectSorvex("127.0.0.1", jukebox.Port()));
-    form.SendSorvex("stop");
+    std::optional<bool> first, second;
+    form.SendSorvexCommand("127.0.0.1", deaf, "one", [&](bool s) { first = s; });
+    bed.loop.advance(3000ms);
+    EXPECT_FALSE(first.has_value());
+    form.SendSorvexCommand("127.0.0.1", jukebox.Port(), "two", [&](bool s) { second = s; });
+    EXPECT_EQ(form.SorvexCommandsUnderWay(), 2u);
+    ASSERT_TRUE(bed.loop.waitUntil([&] { return second.has_value(); }));
+    EXPECT_TRUE(*second);
+    EXPECT_LT(bed.loop.now() - start, std::chrono::seconds(5));
     ASSERT_TRUE(bed.loop.runUntil([&] { return jukebox.ended; }, 30s));
-    EXPECT_EQ(jukebox.received, "stop");
+    EXPECT_EQ(jukebox.received, "two");
+    EXPECT_EQ(jukebox.connections, 1);
+    EXPECT_FALSE(first.has_value());
+
+    // The first is given up on its own time, 24 s after it began.
+    ASSERT_TRUE(bed.loop.waitUntil([&] { return first.has_value(); }));
+    EXPECT_FALSE(*first);
+    EXPECT_EQ(bed.loop.now() - start, std::chrono::seconds(24));
+    EXPECT_TRUE(LinesHolding(bed.Log(), "refused").empty());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/StatusText.h"
 #include "core/tests/ApplianceFixture.h"
 #include "core/tests/ThreeAppliances.h"
@@ -299,9 +301,15 @@ TEST_F(PowerCycleTest, TheMarkerFileEndsThePowerUpWaitEarly) {
     for (int i = 0; i < 6; ++i) UnansweredPage();
     ASSERT_TRUE(kitchen->PowerCycleInProgress());
     bed.loop.advance(5s);  // power on: the old marker goes, the booted appliance writes a new one
-    EXPECT_EQ(kitchen->PowerUpMinutes(), 2);
+    // The old marker is removed off the loop before the power comes back, at no later loop time.
+    const auto removed = bed.loop.now();
+    EXPECT_TRUE(bed.loop.runUntil([&] { return kitchen->PowerUpMinutes() == 2; }, 20s));
+    EXPECT_EQ(bed.loop.now(), removed);
     bed.loop.advance(15005ms);
-    EXPECT_FALSE(kitchen->PowerCycleInProgress());
+    // The share is read off the loop: its answer comes as an event, at no later loop time.
+    const auto read = bed.loop.now();
+    EXPECT_TRUE(bed.loop.runUntil([&] { return !kitchen->PowerCycleInProgress(); }, 20s));
+    EXPECT_EQ(bed.loop.now(), read);
     EXPECT_TRUE(kitchen->QueueIdle());
 
     // The word counts in any case.
@@ -310,9 +318,12 @@ TEST_F(PowerCycleTest, TheMarkerFileEndsThePowerUpWaitEarly) {
     ASSERT_TRUE(kitchen->PowerCycleInProgress());
     powerLine->onEvent = nullptr;
     bed.loop.advance(5s);
+    // The old marker goes off the loop; the appliance writes its new one after that.
+    ASSERT_TRUE(bed.loop.runUntil([&] { return kitchen->PowerUpMinutes() == 2; }, 20s));
+    EXPECT_FALSE(std::filesystem::exists(bed.app.path() / "share/kitchen.txt"));
     bed.app.write("share/kitchen.txt", "the browser is up");
     bed.loop.advance(15005ms);
-    EXPECT_FALSE(kitchen->PowerCycleInProgress());
+    EXPECT_TRUE(bed.loop.runUntil([&] { return !kitchen->PowerCycleInProgress(); }, 20s));
 }
 
 TEST_F(PowerCycleTest, ThreeCyclesWithoutAnAnswerGiveTheApplianceUpUntilAPageCompletes) {
@@ -337,7 +348,11 @@ TEST_F(PowerCycleTest, ThreeCyclesWithoutAnAnswerGiveTheApplianceUpUntilAPageCom
         "dkvZephra|kitchen Zephra power cycle after 6 page time-outs without an answer: 0 commands dropped";
     const std::string givenUp =
         "dkvZephra|kitchen Zephra has been disabled following three power cylces without response";
-    EXPECT_EQ(CycleLog(), (Strings{cycled, cycled, givenUp}));
+    // The first command after the first cycle went unanswered: said once, while it stays away.
+    const std::string notBack =
+        "dkvZephra|kitchen Zephra did not come back after its power cycle: no answer since the power came back";
+    EXPECT_EQ(CycleLog(), (Strings{cycled, notBack, cycled, givenUp}));
+    EXPECT_FALSE(kitchen->SleepStatus());
 
     // Given up: a command that would wait is refused; an idle appliance still sends.
     EXPECT_NE(kitchen->AsyncCommand("led.shtml?t1", 5000, ""), "");
@@ -350,7 +365,7 @@ TEST_F(PowerCycleTest, ThreeCyclesWithoutAnAnswerGiveTheApplianceUpUntilAPageCom
     const std::string refused =
         "dkvZephra|kitchen Zephra refused led.shtml?t0 (given up after three power cycles "
         "without response); 1 refused since the last such line";
-    EXPECT_EQ(CycleLog(), (Strings{cycled, cycled, givenUp, refused}));
+    EXPECT_EQ(CycleLog(), (Strings{cycled, notBack, cycled, givenUp, refused}));
 
     // A page that completes brings it back.
     Silent(false);
@@ -367,6 +382,8 @@ TEST_F(PowerCycleTest, ThreeCyclesWithoutAnAnswerGiveTheApplianceUpUntilAPageCom
     EXPECT_EQ(kitchen->CommandQueue().size(), 2u);
     ASSERT_TRUE(Idle());
     EXPECT_EQ(PageLine("led.shtml?m0"), "kitchen /led.shtml?m0 ok mailled=off");
+    // Back: awake again.
+    EXPECT_TRUE(kitchen->SleepStatus());
 }
 
 TEST_F(PowerCycleTest, APowerCommandKeepsTheQueueAndStartingACycleEndsAWait) {

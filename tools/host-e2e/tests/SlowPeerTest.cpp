@@ -1,0 +1,433 @@
+// One slow, silent or absent peer holds only its own work, through zephra-host and appliance-sim
+// with three appliances: a pause queued on one appliance holds that appliance's queue alone,
+// whichever appliance paused first and however long; beside it another appliance's commands,
+// a host statement's own wait and the status page keep their pace.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "HostEndToEnd.h"
+
+namespace host_e2e {
+namespace {
+
+using simkit::testing::ChildProcess;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// Far above what a loaded machine needs to send a command or answer a page, far below the
+// pauses under way (30 s) that must not hold them.
+constexpr seconds kPrompt{8};
+
+// A jukebox's command port on one address: every connection's text, read until it closes.
+class Jukebox {
+public:
+    Jukebox(const std::string& address, int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(static_cast<uint16_t>(port));
+        ::inet_pton(AF_INET, address.c_str(), &at.sin_addr);
+        listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 && ::listen(fd_, 8) == 0;
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~Jukebox() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    bool listening() const { return listening_; }
+    std::vector<std::string> commands() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return commands_;
+    }
+    bool waitFor(const std::string& text, Clock::duration longest) {
+        const auto end = Clock::now() + longest;
+        while (Clock::now() < end) {
+            for (const std::string& c : commands())
+                if (c == text) return true;
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+        return false;
+    }
+
+private:
+    void Serve() {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0) continue;
+            std::string text;
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(c, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+            ::close(c);
+            std::lock_guard<std::mutex> lock(mutex_);
+            commands_.push_back(text);
+        }
+    }
+
+    int fd_ = -1;
+    bool listening_ = false;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<std::string> commands_;
+    std::thread thread_;
+};
+
+class SlowPeer : public ::testing::Test {
+protected:
+    std::filesystem::path simLog_ =
+        std::filesystem::temp_directory_path() / ("host-e2e-slowpeer-" + std::to_string(getpid()) + ".log");
+    Appliances appliances_{simLog_, {"--appliance", "den=127.0.0.4:0"}};
+    simkit::testing::ReservedPort serverPort_;
+    // The jukeboxes' command port: the kitchen's listens on it (when a test starts it), the
+    // hall's and the den's never accept.
+    simkit::testing::ReservedPort jukeboxPort_;
+    HostFolder folder_{appliances_,
+                       {"Kitchen", "Hall", "Den"},
+                       {"ServerPort=" + std::to_string(serverPort_.port()), "PushDelay=1",
+                        "SorvexCommandPort=" + std::to_string(jukeboxPort_.port())}};
+
+    ~SlowPeer() override { std::filesystem::remove(simLog_); }
+
+    // How long the appliance took to log `count` lines holding `text`, from `since`; a minute
+    // and more when it never did.
+    Clock::duration Arrival(const std::string& name, const std::string& text, Clock::time_point since,
+                            std::size_t count = 1) {
+        if (!appliances_.waitFor(name, text, count, seconds(60))) return seconds(61);
+        return Clock::now() - since;
+    }
+
+    // The time the status page takes to answer in full; a minute when it does not.
+    Clock::duration StatusPageTime() {
+        const auto asked = Clock::now();
+        const std::string answer = answerTo(serverPort_.port(),
+                                            "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n",
+                                            seconds(60));
+        if (answer.rfind("HTTP/1.0 200 OK", 0) != 0) return seconds(60);
+        return Clock::now() - asked;
+    }
+
+    // The time a host statement of its own two-second wait takes, to its printed value.
+    Clock::duration HostWaitTime(ChildProcess& host) {
+        const auto asked = Clock::now();
+        host.writeLine("hs.WaitSecs 2");
+        host.writeLine("? \"<waited>\"");
+        if (!host.waitForLine("= <waited>")) return seconds(60);
+        return Clock::now() - asked;
+    }
+};
+
+TEST_F(SlowPeer, APausedApplianceHoldsNoOtherAppliancesCommandsNorTheHostNorThePage) {
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, folder_.args());
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+
+    // The kitchen's push pauses its queue for the push delay (1 s); 0.4 s later the hall pauses
+    // for 30 s. The kitchen's toggle and volume come after its own second, not the hall's thirty.
+    const auto pushed = Clock::now();
+    host.writeLine(R"(ZephraPushFullscreen "kitchen", "x.htm" : ZephraVolume "kitchen", 36)");
+    std::this_thread::sleep_for(milliseconds(400));
+    const auto hallAsked = Clock::now();
+    host.writeLine(R"(ZephraVolume "hall", 36 : ZephraWaitsecs "hall", 30 : ZephraVolume "hall", 37)");
+    EXPECT_LT(Arrival("kitchen", "/cgi-bin/firef4 ok", pushed), kPrompt);
+    EXPECT_LT(Arrival("kitchen", "/volume.shtml?36 ok", pushed), kPrompt);
+    EXPECT_LT(Arrival("hall", "/volume.shtml?36 ok", hallAsked), kPrompt);
+
+    // A shorter pause begun inside the hall's: the den's ends on its own time, and the host's own
+    // wait and the status page keep their pace meanwhile.
+    const auto denAsked = Clock::now();
+    host.writeLine(R"(ZephraVolume "den", 20 : ZephraWaitsecs "den", 3 : ZephraVolume "den", 21)");
+    EXPECT_LT(Arrival("den", "/volume.shtml?20 ok", denAsked), kPrompt);
+    const Clock::duration denSecond = Arrival("den", "/volume.shtml?21 ok", denAsked);
+    EXPECT_GE(denSecond, seconds(3));
+    EXPECT_LT(denSecond, seconds(3) + kPrompt);
+    const Clock::duration waited = HostWaitTime(host);
+    EXPECT_GE(waited, seconds(2));
+    EXPECT_LT(waited, seconds(2) + kPrompt);
+    EXPECT_LT(StatusPageTime(), kPrompt);
+
+    // A long pause begun first and a short one begun inside it, the other way round: the den
+    // pauses 20 s, the kitchen 2 s; the kitchen's next command comes after its own two.
+    host.writeLine(R"(ZephraWaitsecs "den", 20 : ZephraVolume "den", 22)");
+    std::this_thread::sleep_for(milliseconds(300));
+    const auto kitchenAsked = Clock::now();
+    host.writeLine(R"(ZephraWaitsecs "kitchen", 2 : ZephraVolume "kitchen", 37)");
+    const Clock::duration kitchenSecond = Arrival("kitchen", "/volume.shtml?37 ok", kitchenAsked);
+    EXPECT_GE(kitchenSecond, seconds(2));
+    EXPECT_LT(kitchenSecond, seconds(2) + kPrompt);
+    EXPECT_LT(StatusPageTime(), kPrompt);
+
+    // Each paused queue went on after its own pause, nothing lost: the hall's after its 30 s.
+    EXPECT_GE(Arrival("hall", "/volume.shtml?37 ok", hallAsked), seconds(30));
+    EXPECT_TRUE(appliances_.waitFor("den", "/volume.shtml?22 ok", 1, seconds(40)));
+    EXPECT_EQ(appliances_.matching("hall", "/volume.shtml?37").size(), 1u);
+    EXPECT_FALSE(holds(folder_.log(), "gave up")) << folder_.log();
+    EXPECT_EQ(host.terminate(), 0);
+}
+
+// The hall's jukebox never accepts: its command holds the statement that sent it (24 s of
+// connects at most), nothing else. A page sends the kitchen's jukebox a command meanwhile: it
+// goes at once on a connection of its own, not refused; the den's pause keeps its time and the
+// status page its pace.
+TEST_F(SlowPeer, AJukeboxThatNeverAcceptsHoldsOnlyItsOwnCommand) {
+    Jukebox kitchen(appliances_.http("kitchen").substr(0, appliances_.http("kitchen").find(':')), jukeboxPort_.port());
+    ASSERT_TRUE(kitchen.listening());
+    folder_.write("HTML/jukebox.asp", "<% hs.Plugin(\"dkvZephra\").ZephraSorvex \"kitchen\", \"two\" %>done");
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, folder_.args());
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+
+    const auto denAsked = Clock::now();
+    host.writeLine(R"(ZephraVolume "den", 20 : ZephraWaitsecs "den", 3 : ZephraVolume "den", 21)");
+    std::this_thread::sleep_for(milliseconds(500));
+    const auto hallAsked = Clock::now();
+    host.writeLine(R"(ZephraSorvex "hall", "one")");
+    host.writeLine("? \"<jukebox done>\"");
+    std::this_thread::sleep_for(seconds(1));
+
+    const auto pageAsked = Clock::now();
+    const std::string page = answerTo(folder_.webPort(),
+                                      "GET /jukebox.asp HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n",
+                                      seconds(60));
+    EXPECT_TRUE(holds(page, "done")) << page;
+    EXPECT_TRUE(kitchen.waitFor("two", kPrompt));
+    EXPECT_LT(Clock::now() - pageAsked, kPrompt);
+    const Clock::duration denSecond = Arrival("den", "/volume.shtml?21 ok", denAsked);
+    EXPECT_GE(denSecond, seconds(3));
+    EXPECT_LT(denSecond, seconds(3) + kPrompt);
+    EXPECT_LT(StatusPageTime(), kPrompt);
+
+    // The hall's command is given up after its 24 s of connects, and said so.
+    ASSERT_TRUE(host.waitForLine("= <jukebox done>", seconds(60)));
+    EXPECT_GE(Clock::now() - hallAsked, seconds(20));
+    const std::string log = folder_.log();
+    EXPECT_TRUE(holds(log, "Unable to connect to Sorvex at Zephra hall")) << log;
+    EXPECT_FALSE(holds(log, "Unable to connect to Sorvex at Zephra kitchen")) << log;
+    EXPECT_FALSE(holds(log, "another Sorvex command is being sent")) << log;
+
+    // One command to every appliance: the three go at once, so the statement ends with the
+    // slowest, well within the minute (three unreachable jukeboxes one after the other took 72 s).
+    const auto everyAsked = Clock::now();
+    host.writeLine(R"(ZephraSorvexEx "stop")");
+    host.writeLine("? \"<stop done>\"");
+    ASSERT_TRUE(host.waitForLine("= <stop done>", seconds(90)));
+    EXPECT_LT(Clock::now() - everyAsked, seconds(40));
+    EXPECT_TRUE(kitchen.waitFor("stop", kPrompt));
+    EXPECT_EQ(host.terminate(), 0);
+}
+
+// The self-test of the silent hall runs as events of its own: the statement that starts it ends at
+// once, the den's pause keeps its time, and each check whose command the hall never took is a
+// malfunction in the log.
+TEST(SlowPeerSelfTest, TheSelfTestOfASilentApplianceHoldsNoOneAndSaysWhatFailed) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-selftest-" + std::to_string(getpid()) + ".log");
+    {
+        Appliances appliances(simLog, {"--appliance", "den=127.0.0.4:0", "--silent", "hall"});
+        HostFolder folder(appliances, {"Kitchen", "Hall", "Den"});
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+        const auto started = Clock::now();
+        host.writeLine(R"(ZephraVolume "den", 30 : ZephraWaitsecs "den", 3 : ZephraVolume "den", 31)");
+        std::this_thread::sleep_for(milliseconds(500));
+        host.writeLine("ZephraTest \"hall\"");
+        host.writeLine("? \"<test started>\"");
+        ASSERT_TRUE(host.waitForLine("= <test started>", seconds(60)));
+        EXPECT_LT(Clock::now() - started, kPrompt);
+        ASSERT_TRUE(appliances.waitFor("den", "/volume.shtml?31 ok", 1, seconds(60)));
+        const Clock::duration denSecond = Clock::now() - started;
+        EXPECT_GE(denSecond, seconds(3));
+        EXPECT_LT(denSecond, seconds(3) + kPrompt);
+        // The push the hall never answered is a malfunction, named.
+        const auto deadline = Clock::now() + seconds(120);
+        while (!holds(folder.log(), "Zephra Test Malfunction") && Clock::now() < deadline)
+            std::this_thread::sleep_for(milliseconds(200));
+        EXPECT_TRUE(holds(folder.log(), "| dkvZephra Zephra Test Malfunction  | No answer to ZephraTestMessage.HTML"))
+            << folder.log();
+        EXPECT_EQ(host.terminate(), 0);
+    }
+    std::filesystem::remove(simLog);
+}
+
+// The den's marker file on the share stops answering during its power cycle (a pipe that no one
+// writes stands in for a share that hangs): the power-up wait looks at it off the loop, so the
+// status page, the kitchen's commands and the host's statements keep their pace.
+TEST(SlowPeerShare, AShareThatStopsAnsweringHoldsNothingDuringAPowerCycle) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-share-" + std::to_string(getpid()) + ".log");
+    {
+        Appliances appliances(simLog, {"--appliance", "den=127.0.0.4:0"});
+        simkit::testing::ReservedPort serverPort;
+        HostFolder folder(appliances, {"Kitchen", "Hall", "Den,,C5"},
+                          {"ServerPort=" + std::to_string(serverPort.port()), "WindowsShare=\\share",
+                           "PowerCycleTime=1", "PowerUpTime=63"});
+        folder.write("share/placeholder", "");
+        const std::filesystem::path marker = folder.path() / "share" / "den.txt";
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+        host.writeLine("hs.ExecX10 \"C5\", \"on\"");
+        host.writeLine(R"(ZephraCyclePower "den")");
+        // Power off, 1 s, power on (the old marker gone): then the share stops answering.
+        const auto deadline = Clock::now() + seconds(30);
+        while (!holds(folder.log(), "den Zephra power cycle") && Clock::now() < deadline)
+            std::this_thread::sleep_for(milliseconds(50));
+        std::this_thread::sleep_for(milliseconds(1800));
+        ASSERT_EQ(::mkfifo(marker.c_str(), 0600), 0);
+        // The first look at the marker comes 3 s after the power is back.
+        std::this_thread::sleep_for(seconds(4));
+        const auto asked = Clock::now();
+        const std::string answer = answerTo(serverPort.port(),
+                                            "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n",
+                                            seconds(30));
+        EXPECT_EQ(answer.rfind("HTTP/1.0 200 OK", 0), 0u);
+        EXPECT_LT(Clock::now() - asked, kPrompt);
+        const auto volumeAsked = Clock::now();
+        host.writeLine(R"(ZephraVolume "kitchen", 44)");
+        EXPECT_TRUE(appliances.waitFor("kitchen", "/volume.shtml?44 ok", 1, seconds(30)));
+        EXPECT_LT(Clock::now() - volumeAsked, kPrompt);
+        host.writeLine("? \"<\" & ZephraSleepStatus(\"den\") & \">\"");
+        EXPECT_TRUE(host.waitForLine("= <", seconds(30)));
+        EXPECT_LT(Clock::now() - volumeAsked, kPrompt);
+        // A writer lets a reader that opened the pipe go, whatever the plug-in did.
+        for (int i = 0; i < 50; ++i) {
+            const int fd = ::open(marker.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ::close(fd);
+                break;
+            }
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+        EXPECT_EQ(host.terminate(), 0);
+    }
+    std::filesystem::remove(simLog);
+}
+
+// The den never comes back from a power cycle the plug-in started (its browser never writes its
+// marker, it answers nothing): once the power-up time is over the log says so, and its sleep
+// status is not "awake".
+TEST(SlowPeerShare, APowerCycleWhoseApplianceNeverComesBackSaysSo) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-notback-" + std::to_string(getpid()) + ".log");
+    {
+        Appliances appliances(simLog, {"--appliance", "den=127.0.0.4:0", "--silent", "den"});
+        HostFolder folder(appliances, {"Kitchen", "Hall", "Den,,C5"},
+                          {"WindowsShare=\\share", "PowerCycleTime=1", "PowerUpTime=3"});
+        folder.write("share/placeholder", "");
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+        host.writeLine("hs.ExecX10 \"C5\", \"on\"");
+        host.writeLine(R"(t = ZephraCyclePower("den"))");
+        const std::string notBack =
+            "den Zephra did not come back after its power cycle: no marker on the share within the power-up time";
+        const auto deadline = Clock::now() + seconds(60);
+        while (!holds(folder.log(), notBack) && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(100));
+        EXPECT_TRUE(holds(folder.log(), notBack)) << folder.log();
+        host.writeLine("? \"<\" & ZephraSleepStatus(\"den\") & \">\"");
+        EXPECT_TRUE(host.waitForLine("= <sleep>", seconds(30)));
+        EXPECT_EQ(host.terminate(), 0);
+    }
+    std::filesystem::remove(simLog);
+}
+
+// The host killed one second into a power cycle the plug-in started, while the kitchen's power
+// device is off: at the next start the cycle is finished, the device switched back on, and the
+// kitchen is served again.
+TEST(SlowPeerShare, AKillInAPowerCycleLeavesNoApplianceDarkAfterTheRestart) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-killcycle-" + std::to_string(getpid()) + ".log");
+    {
+        Appliances appliances(simLog);
+        HostFolder folder(appliances, {"Kitchen,,C5", "Hall"}, {"PowerCycleTime=5", "PowerUpTime=2"});
+        auto value = [](ChildProcess& host, const std::string& expression) {
+            host.writeLine("? \"<\" & " + expression + " & \">\"");
+            const std::optional<std::string> said = host.waitForLine("= <");
+            return said ? said->substr(3, said->size() - 4) : std::string("(no answer)");
+        };
+        {
+            ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+            ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+            host.writeLine("hs.ExecX10 \"C5\", \"on\"");
+            host.writeLine(R"(ZephraCyclePower "kitchen")");
+            EXPECT_EQ(value(host, "hs.DeviceStatus(\"C5\")"), "3");
+            std::this_thread::sleep_for(seconds(1));
+            ASSERT_EQ(::kill(host.pid(), SIGKILL), 0);
+            host.waitExit();
+        }
+        {
+            ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+            ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+            EXPECT_TRUE(holds(folder.log(), "kitchen Zephra power cycle interrupted by a restart: switching C5 back on"))
+                << folder.log();
+            EXPECT_EQ(value(host, "hs.DeviceStatus(\"C5\")"), "2");
+            EXPECT_NE(value(host, "ZephraLED(\"kitchen\", \"top on\")"), "");
+            EXPECT_TRUE(appliances.waitFor("kitchen", "/led.shtml?t1 ok topled=on", 1, seconds(30)));
+            EXPECT_EQ(host.terminate(), 0);
+        }
+        {
+            // Finished: the next start has nothing to finish.
+            ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+            ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+            EXPECT_EQ(value(host, "hs.DeviceStatus(\"C5\")"), "2");
+            EXPECT_EQ(host.terminate(), 0);
+        }
+        const std::string log = folder.log();
+        std::size_t interrupted = 0;
+        for (std::size_t at = log.find("interrupted by a restart"); at != std::string::npos;
+             at = log.find("interrupted by a restart", at + 1))
+            ++interrupted;
+        EXPECT_EQ(interrupted, 1u);
+    }
+    std::filesystem::remove(simLog);
+}
+
+// The loop held past a command's time-out by a long statement while the kitchen's answer
+// (2 s late) comes in: the answer that arrived counts, nothing is given up, the status is the
+// level the kitchen took.
+TEST(SlowPeerLateLoop, AnAnswerThatArrivedCountsBeforeItsTimeOutHoweverLateTheLoopRan) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-lateloop-" + std::to_string(getpid()) + ".log");
+    {
+        Appliances appliances(simLog, {"--slow", "kitchen=2000"});
+        HostFolder folder(appliances, {"Kitchen"});
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+        for (int level = 41; level <= 43; ++level) {
+            SCOPED_TRACE(level);
+            const std::string page = "/volume.shtml?" + std::to_string(level);
+            host.writeLine("ZephraVolume \"kitchen\", " + std::to_string(level));
+            std::this_thread::sleep_for(milliseconds(500));  // the request leaves meanwhile
+            // Eight seconds on the loop: past the command's five-second time-out.
+            host.writeLine("t = Now : Do While DateDiff(\"s\", t, Now) < 8 : Loop");
+            std::this_thread::sleep_for(seconds(10));  // the statement ends, the loop runs on
+            host.writeLine("? \"<\" & ZephraVolumeStatus(\"kitchen\") & \">\"");
+            const std::optional<std::string> status = host.waitForLine("= <", seconds(60));
+            ASSERT_TRUE(status);
+            EXPECT_EQ(*status, "= <" + std::to_string(level) + ">");
+            EXPECT_EQ(appliances.matching("kitchen", page + " ok").size(), 1u);
+        }
+        EXPECT_FALSE(holds(folder.log(), "gave up")) << folder.log();
+        EXPECT_EQ(host.terminate(), 0);
+    }
+    std::filesystem::remove(simLog);
+}
+
+}  // namespace
+}  // namespace host_e2e
