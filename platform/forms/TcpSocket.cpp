@@ -1,6 +1,7 @@
 #include "forms/TcpSocket.h"
 
 #include "forms/PortNotes.h"
+#include "forms/ReaderProgress.h"
 
 #include <algorithm>
 #include <array>
@@ -529,6 +530,12 @@ void TcpSocket::LimitSendBuffer(int bytes) {
     error_code ignored;
     if (impl_->socket.is_open()) impl_->socket.set_option(asio::socket_base::send_buffer_size(bytes), ignored);
 }
+
+std::uint64_t TcpSocket::BytesTaken() const {
+    return impl_->socket.is_open() ? forms::BytesTaken(impl_->socket.native_handle()) : 0;
+}
+
+bool TcpSocket::SendQueued() const { return !impl_->outbox.empty(); }
 
 void TcpSocket::Abort() {
     error_code ignored;

@@ -86,6 +86,11 @@ public:
     // Holds what the system keeps unsent for this connection to about `bytes`, so that a peer
     // that stops reading is seen to stop soon after it does.
     void LimitSendBuffer(int bytes);
+    // Bytes sent on this connection that the peer's system has acknowledged: what its reader has
+    // taken (forms/ReaderProgress.h); 0 when not connected.
+    std::uint64_t BytesTaken() const;
+    // True while bytes queued by SendData have not all been handed to the system.
+    bool SendQueued() const;
 
     std::function<void()> OnConnect;
     std::function<void(int32_t requestID)> OnConnectionRequest;

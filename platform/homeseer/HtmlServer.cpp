@@ -16,6 +16,7 @@
 #include <boost/beast/http.hpp>
 
 #include "forms/LogRate.h"
+#include "forms/ReaderProgress.h"
 #include "forms/RequestArrival.h"
 #include "vb/PercentDecode.h"
 #include "windows/CaseFold.h"
@@ -49,11 +50,6 @@ constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
 const forms::ArrivalRules kArrivalRules{kMaxHeader, kMaxBody};
 // How often connections are held to their time limits.
 constexpr auto kSweepInterval = std::chrono::seconds(1);
-// A short answer not taken within this is dropped.
-constexpr auto kAnswerTimeout = std::chrono::seconds(30);
-// A file answer whose reader has taken nothing for this long is dropped, with a reset: a slow
-// reader that keeps taking keeps its answer, one that stopped frees what it held.
-constexpr auto kSendStall = std::chrono::seconds(10);
 // Answers under way hold no place; beyond this many, the one whose reader has taken nothing for
 // longest is dropped.
 constexpr std::size_t kMaxAnswers = 1000;
@@ -274,7 +270,11 @@ public:
         return stream_.socket().available(ec) > 0 && !ec;
     }
     // When its reader last took some of the answer (or the answer began).
-    forms::RequestArrival::TimePoint lastProgress() const { return lastProgress_; }
+    forms::RequestArrival::TimePoint lastProgress() const { return progress_.LastTaken(); }
+    // Notes what its reader has taken of the answer by `at`.
+    void noteTaken(forms::RequestArrival::TimePoint at) {
+        progress_.Note(forms::BytesTaken(stream_.socket().native_handle()), at);
+    }
 
     // Its reader stopped taking the answer: closed with a reset, so that the system drops what
     // it would else keep for it.
@@ -430,7 +430,6 @@ private:
             if (!page.location.empty()) answer.set(http::field::location, page.location);
             answer.keep_alive(false);
         };
-        stream_.expires_after(kAnswerTimeout);
         if (headOnly) {
             auto answer = std::make_shared<http::response<http::empty_body>>(status, version);
             head(*answer);
@@ -450,7 +449,6 @@ private:
     void sendText(http::status status, unsigned version, const std::string& text) {
         begin();
         auto answer = std::make_shared<http::response<http::string_body>>(textAnswer(status, version, text));
-        stream_.expires_after(kAnswerTimeout);
         http::async_write(stream_, *answer,
                           [self = shared_from_this(), answer](beast::error_code, std::size_t) { self->close(); });
     }
@@ -477,27 +475,29 @@ private:
             head->set(http::field::content_type, contentTypeOf(file));
             head->content_length(size);
             head->keep_alive(false);
-            stream_.expires_after(kAnswerTimeout);
             http::async_write(stream_, *head,
                               [self = shared_from_this(), head](beast::error_code, std::size_t) { self->close(); });
             return;
         }
-        stream_.expires_never();
         writeSome(answer, std::make_shared<http::response_serializer<http::file_body>>(*answer));
     }
 
+    // The answer's time is kept by the sweep, which drops it once its reader takes nothing for
+    // a while; the system keeps little of it unsent.
     void begin() {
-        lastProgress_ = now();
+        stream_.expires_never();
+        beast::error_code ec;
+        stream_.socket().set_option(asio::socket_base::send_buffer_size(forms::kAnswerSendBuffer), ec);
+        progress_.Start(now(), forms::BytesTaken(stream_.socket().native_handle()));
         server_.answerBegun(this);
     }
 
-    // A file goes out a piece at a time, each piece its reader takes noted, so that the sweep
-    // tells a slow reader from one that stopped.
+    // A file goes out a piece at a time, each piece read from the file as the system takes the one
+    // before.
     void writeSome(const std::shared_ptr<http::response<http::file_body>>& answer,
                    const std::shared_ptr<http::response_serializer<http::file_body>>& serializer) {
         http::async_write_some(stream_, *serializer,
-                               [self = shared_from_this(), answer, serializer](beast::error_code ec, std::size_t n) {
-                                   if (n > 0) self->lastProgress_ = now();
+                               [self = shared_from_this(), answer, serializer](beast::error_code ec, std::size_t) {
                                    if (ec || serializer->is_done()) return self->close();
                                    self->writeSome(answer, serializer);
                                });
@@ -515,7 +515,7 @@ private:
     std::array<char, 4096> chunk_{};
     std::string text_;  // what has come of the request
     http::request<http::string_body> request_;
-    forms::RequestArrival::TimePoint lastProgress_{};
+    forms::ReaderProgress progress_;
     bool answering_ = false;   // the request is whole, refused, past its time or gave way
     bool heardFirst_ = false;  // its first bytes have come
 };
@@ -624,11 +624,15 @@ void HtmlServer::Impl::sweep() {
         for (Session* session : std::vector<Session*>(held.begin(), held.end())) session->endIfOverdue(at);
         for (const std::shared_ptr<Session>& session : std::vector(waiting.begin(), waiting.end()))
             session->endIfOverdue(at);
-        for (Session* session : std::vector<Session*>(answers))
-            if (at - session->lastProgress() >= kSendStall) {
+        for (Session* session : std::vector<Session*>(answers)) {
+            session->noteTaken(at);
+            // Its reader has taken nothing for long: dropped with a reset, so that what it held is
+            // freed; a slow reader that keeps taking keeps its answer however long it takes.
+            if (at - session->lastProgress() >= forms::kReaderStall) {
                 std::erase(answers, session);
                 session->abort();
             }
+        }
         followCapacity();
         sweep();
     });
