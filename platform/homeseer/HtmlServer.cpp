@@ -37,13 +37,6 @@ constexpr std::size_t kMaxBody = 8 * 1024;
 // request has been slowest to arrive gives way to a newcomer, and with none that may, newcomers
 // wait their turn.
 constexpr std::size_t kMaxConnections = 64;
-// Connections accepted that hold no place yet: those that have sent nothing, and those whose
-// request waits for a place. Cheap to keep; beyond them the oldest silent one is closed.
-constexpr std::size_t kMaxHeld = 1000;
-// Up to this many are held while every silent one is in its first second: clients that connect
-// in a burst have not all sent their request yet. Past it the oldest silent one goes whatever its
-// age, so that a crowd that reconnects cannot fill the system's backlog ahead of a request.
-constexpr std::size_t kMostHeld = 4 * kMaxHeld;
 // After a failed accept for want of file descriptors, the next try waits this long.
 constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
 // A request head has 10 s, the whole request 30 s, a body a least rate (forms/RequestArrival.h).
@@ -202,12 +195,14 @@ struct HtmlServer::Impl {
     }
 
     // Gives free places (or those that may give way) to the requests that wait, then accepts
-    // what comes unless kMostHeld are held and every one has spoken.
+    // what comes unless as many are held as may be and every one has spoken.
     void followCapacity();
     void accept();
     // A held connection has sent its first bytes: it takes a place, at once or when one frees.
     void heard(std::shared_ptr<Session> session);
-    bool closeOldestSilent(std::chrono::milliseconds grace);
+    // The connections held that may be closed for a newcomer: those that have sent nothing.
+    static bool silent(const Session* session);
+    void dropHeld(std::deque<Session*>::iterator it);
     void trimHeld();
     void acceptLater();
     // The index in `sessions` of the connection that may give way now, the slowest to arrive;
@@ -533,9 +528,7 @@ void HtmlServer::Impl::followCapacity() {
         if (!session->answering()) session->placed();  // one past its time while it waited is answered already
     }
     if (accepting) return;
-    if (held.size() >= kMostHeld && std::none_of(held.begin(), held.end(), [](const Session* session) {
-            return !session->answering() && !session->spoke();
-        })) {
+    if (!forms::MayHoldAnother(held, forms::kHeldLimit, silent)) {
         // Every one held has spoken: newcomers wait in the backlog a while.
         acceptLater();
         return;
@@ -543,12 +536,9 @@ void HtmlServer::Impl::followCapacity() {
     accept();
 }
 
-// Once one more is held: beyond kMaxHeld, the oldest silent one past its first second makes room
-// for it (one for one, so that a crowd that reconnects comes back a few at a time), and beyond
-// kMostHeld the oldest silent ones go whatever their age.
+// Once one more is held: beyond the limit, the oldest silent ones make room for it.
 void HtmlServer::Impl::trimHeld() {
-    if (held.size() > kMaxHeld) closeOldestSilent(kArrivalRules.silentGrace);
-    while (held.size() > kMostHeld && closeOldestSilent(std::chrono::milliseconds(0))) {}
+    forms::TrimHeld(held, forms::kHeldLimit, silent, [this](auto it) { dropHeld(it); });
 }
 
 // Accepting resumes after a short while; meanwhile newcomers wait in the system's backlog.
@@ -561,18 +551,12 @@ void HtmlServer::Impl::acceptLater() {
     });
 }
 
-// The oldest that has sent nothing goes, unless it is younger than `grace`; one whose first bytes
-// have come is kept.
-bool HtmlServer::Impl::closeOldestSilent(std::chrono::milliseconds grace) {
-    const auto at = now();
-    for (Session* session : held) {
-        if (session->answering() || session->spoke()) continue;
-        if (at - session->arrival().OpenedAt() < grace) return false;
-        std::erase(held, session);
-        session->giveWay();
-        return true;
-    }
-    return false;
+bool HtmlServer::Impl::silent(const Session* session) { return !session->answering() && !session->spoke(); }
+
+void HtmlServer::Impl::dropHeld(std::deque<Session*>::iterator it) {
+    Session* session = *it;
+    held.erase(it);
+    session->giveWay();
 }
 
 void HtmlServer::Impl::heard(std::shared_ptr<Session> session) {
@@ -587,7 +571,7 @@ void HtmlServer::Impl::accept() {
         if (ec == asio::error::operation_aborted || stopping) return;
         if (ec == asio::error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system) {
             // No descriptor is free: a silent one makes room, and the server goes on shortly.
-            closeOldestSilent(std::chrono::milliseconds(0));
+            forms::DropOldestSilent(held, silent, [this](auto it) { dropHeld(it); });
             acceptLater();
             return;
         }

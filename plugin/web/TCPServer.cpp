@@ -88,7 +88,7 @@ void TCPServer::WireSocket(forms::TcpSocket& socket, int index) {
     if (slot == 0) {
         socket.OnConnectionRequest = [this](int32_t id) { socket_ConnectionRequest(id); };
         socket.OnHeardWaiting = [this] { FollowCapacity(); };
-        socket.HoldWhilePaused(kHeldLimit, kHeadTimeout);
+        socket.HoldWhilePaused(forms::kHeldLimit, kHeadTimeout);
         return;
     }
     socket.OnDataArrival = [this, slot](int32_t) { socket_DataArrival(slot); };

@@ -22,8 +22,8 @@
 // one that has sent nothing yet gives way only after a second, so that a burst of newcomers does
 // not push out clients whose requests are on their way. Those whose request is whole (queued or
 // answered) keep their slots. With none that may give way, newcomers wait in the system's
-// backlog until a slot frees; the listener holds them meanwhile (up to 1000, the oldest that has
-// sent nothing closed first, none silent past 10 s), so that a crowd that connects and sends
+// backlog until a slot frees; the listener holds them meanwhile (up to 4000, the oldest that has
+// sent nothing closed for a newcomer beyond them, none silent past 10 s; forms/RequestArrival.h), so that a crowd that connects and sends
 // nothing cannot keep a request out: once a held connection has sent something, a slot whose
 // connection has sent nothing hands it back to be held and takes the request. A connection whose
 // request head has not all come within 10 s, or
@@ -69,7 +69,6 @@ public:
     static constexpr std::chrono::milliseconds kBodyGrace{2000};
     static constexpr std::size_t kBodyMinRate = 1024;               // bytes a second
     static constexpr std::size_t kDebugLogLimit = 4 * 1024 * 1024;  // bytes
-    static constexpr std::size_t kHeldLimit = 1000;                 // connections held while every slot is taken
     static constexpr std::size_t kAnswerLimit = 1000;               // streamed answers gone on outside the slots
 
     explicit TCPServer(PluginState& state);
