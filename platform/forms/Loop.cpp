@@ -44,6 +44,8 @@ LocalTime systemLocalNow() {
 
 // One slice of real time a manual-clock wait blocks for when it only waits for sockets.
 constexpr milliseconds kRealSlice{20};
+// The longest the ready handlers run before the timers that came due meanwhile get their turn.
+constexpr milliseconds kReadySlice{20};
 
 }  // namespace
 
@@ -91,12 +93,15 @@ struct Loop::Impl {
         if (io.stopped()) io.restart();
     }
 
-    // Runs the handlers that are ready (posted tasks, arrived I/O, the windows' events).
+    // Runs the handlers that are ready (posted tasks, arrived I/O, the windows' events), for a
+    // slice of real time at most: under a flood of socket events, which would keep the handlers
+    // ready without end, the timers that came due meanwhile run between slices.
     void pollReady() {
         keepIoRunning();
+        const auto sliceEnd = steady_clock::now() + kReadySlice;
         for (;;) {
             try {
-                io.poll();
+                while (io.poll_one() > 0 && steady_clock::now() < sliceEnd) {}
                 break;
             } catch (...) {
                 report(std::current_exception());

@@ -12,6 +12,7 @@
 // 1 KiB a second on average. Times are the caller's (its loop's clock), so that the rules can be
 // run on a manual clock.
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -96,5 +97,38 @@ private:
 // Of `arrivals` (null entries skipped), the index of the one that gives way to a newcomer at
 // `now`: the slowest to arrive of those that may; -1 when none may.
 int SlowestToArrive(const std::vector<const RequestArrival*>& arrivals, RequestArrival::TimePoint now);
+
+// Connections a server has accepted that hold no place yet (those that have sent nothing, and those
+// whose request waits for a place) are held, cheaply, up to kHeldLimit. One that has sent nothing is
+// closed only for a newcomer that needs its place, never while fewer are held: clients of a burst
+// whose requests come late, on a busy machine seconds late, keep their connections. One that has
+// sent something is never closed for a newcomer; with every one held such, newcomers wait in the
+// system's backlog (MayHoldAnother). A silent connection still ends at its head's time limit.
+constexpr std::size_t kHeldLimit = 4000;
+
+// The held connections' rules, for any list of them: `held` oldest first, `silent(connection)`
+// true while it has sent nothing, `drop(iterator)` closes that one and erases it from `held`.
+
+// The oldest held connection that has sent nothing goes; false when there is none.
+template <class Held, class Silent, class Drop>
+bool DropOldestSilent(Held& held, Silent silent, Drop drop) {
+    const auto oldest = std::find_if(held.begin(), held.end(), silent);
+    if (oldest == held.end()) return false;
+    drop(oldest);
+    return true;
+}
+
+// One more is held: beyond `limit`, the oldest silent ones make room for it.
+template <class Held, class Silent, class Drop>
+void TrimHeld(Held& held, std::size_t limit, Silent silent, Drop drop) {
+    while (held.size() > limit && DropOldestSilent(held, silent, drop)) {}
+}
+
+// True when another connection may be taken now: fewer than `limit` are held, or a silent one may
+// make room for it.
+template <class Held, class Silent>
+bool MayHoldAnother(const Held& held, std::size_t limit, Silent silent) {
+    return held.size() < limit || std::any_of(held.begin(), held.end(), silent);
+}
 
 }  // namespace forms

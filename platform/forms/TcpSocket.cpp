@@ -1,6 +1,8 @@
 #include "forms/TcpSocket.h"
 
 #include "forms/PortNotes.h"
+#include "forms/ReaderProgress.h"
+#include "forms/RequestArrival.h"
 
 #include <algorithm>
 #include <array>
@@ -45,10 +47,6 @@ int32_t lastRequestID = 0;
 
 // After a failed accept for want of file descriptors, the next try waits this long.
 constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
-// A held connection silent for less than this may still be one of a burst that sends shortly;
-// such are kept while fewer than kBurstTimes the listener's most are held.
-constexpr auto kBurstGrace = std::chrono::seconds(1);
-constexpr std::size_t kBurstTimes = 4;
 // The longest a connect's name lookup may take; a caller that gives up sooner closes the socket,
 // which drops the lookup.
 constexpr std::chrono::milliseconds kConnectLookupBound{60000};
@@ -294,35 +292,20 @@ struct TcpSocket::Impl : std::enable_shared_from_this<Impl> {
         }));
     }
 
-    // Room for one more held connection; false when every one held has a request waiting.
-    // Silent ones in their first second are kept up to kBurstTimes holdMost: clients that
-    // connect in a burst have not all sent their request yet.
+    // Room for one more held connection (forms/RequestArrival.h): false when holdMost are held
+    // and every one has sent something.
     bool makeHoldRoom() {
         dropOverdue();
-        return held.size() < kBurstTimes * holdMost ||
-               std::any_of(held.begin(), held.end(), [](const auto& h) { return !spoke(*h); });
+        return MayHoldAnother(held, holdMost, silent);
     }
 
-    // Once one more is held: beyond holdMost, the oldest silent one past its first second makes
-    // room for it (one for one, so that a crowd that reconnects comes back a few at a time, not in
-    // waves), and beyond kBurstTimes holdMost the oldest silent ones go whatever their age.
+    // Once one more is held: beyond holdMost, the oldest silent ones make room for it.
     void trimHeld() {
-        if (held.size() > holdMost) dropOldestSilent(kBurstGrace);
-        while (held.size() > kBurstTimes * holdMost && dropOldestSilent()) {}
+        TrimHeld(held, holdMost, silent, [this](auto it) { closeHeld(it); });
     }
 
-    // The oldest that has sent nothing goes, unless it came less than `grace` ago: past the burst
-    // allowance at once, as a crowd that reconnects would otherwise fill the system's backlog
-    // ahead of a request. One whose first bytes have come is kept.
-    bool dropOldestSilent(Loop::Duration grace = Loop::Duration::zero()) {
-        const Loop::TimePoint now = loop.now();
-        for (auto it = held.begin(); it != held.end(); ++it) {
-            if (spoke(**it)) continue;
-            if (now - (*it)->since < grace) return false;
-            closeHeld(it);
-            return true;
-        }
-        return false;
+    bool dropOldestSilent() {
+        return DropOldestSilent(held, silent, [this](auto it) { closeHeld(it); });
     }
 
     void dropOverdue() {
@@ -340,6 +323,7 @@ struct TcpSocket::Impl : std::enable_shared_from_this<Impl> {
         error_code ec;
         return h.socket.available(ec) > 0 && !ec;
     }
+    static constexpr auto silent = [](const std::shared_ptr<HeldConnection>& h) { return !spoke(*h); };
 
     void closeHeld(std::list<std::shared_ptr<HeldConnection>>::iterator it) {
         error_code ignored;
@@ -537,6 +521,12 @@ void TcpSocket::LimitSendBuffer(int bytes) {
     error_code ignored;
     if (impl_->socket.is_open()) impl_->socket.set_option(asio::socket_base::send_buffer_size(bytes), ignored);
 }
+
+std::uint64_t TcpSocket::BytesTaken() const {
+    return impl_->socket.is_open() ? forms::BytesTaken(impl_->socket.native_handle()) : 0;
+}
+
+bool TcpSocket::SendQueued() const { return !impl_->outbox.empty(); }
 
 void TcpSocket::Abort() {
     error_code ignored;

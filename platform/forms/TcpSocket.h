@@ -55,10 +55,10 @@ public:
     bool AcceptingPaused() const;
     // Holding (a listener): while accepting is paused, connections that come are still accepted
     // and held, up to `most` of them, rather than left in the system's backlog, so that a crowd of
-    // clients that send nothing cannot keep a request away. When one more comes, the oldest held
-    // connection that has sent nothing is closed (one in its first second only past four times
-    // `most`: a burst of clients may not have sent yet), as is one held silent for `longest` (on
-    // the loop's clock). A held connection that closes without sending is dropped. Once accepting
+    // clients that send nothing cannot keep a request away. Beyond `most`, the oldest held
+    // connection that has sent nothing is closed for the newcomer, never before (the rules of
+    // forms/RequestArrival.h), as is one held silent for `longest` (on the loop's clock). A held
+    // connection that closes without sending is dropped. Once accepting
     // resumes, held connections are offered first: those that have sent something in the order
     // they came, then the silent ones, oldest first; one the owner does not accept during its
     // event is held again and accepting pauses until the owner resumes it. 0: nothing is held
@@ -86,6 +86,11 @@ public:
     // Holds what the system keeps unsent for this connection to about `bytes`, so that a peer
     // that stops reading is seen to stop soon after it does.
     void LimitSendBuffer(int bytes);
+    // Bytes sent on this connection that the peer's system has acknowledged: what its reader has
+    // taken (forms/ReaderProgress.h); 0 when not connected.
+    std::uint64_t BytesTaken() const;
+    // True while bytes queued by SendData have not all been handed to the system.
+    bool SendQueued() const;
 
     std::function<void()> OnConnect;
     std::function<void(int32_t requestID)> OnConnectionRequest;

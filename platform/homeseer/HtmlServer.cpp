@@ -16,6 +16,7 @@
 #include <boost/beast/http.hpp>
 
 #include "forms/LogRate.h"
+#include "forms/ReaderProgress.h"
 #include "forms/RequestArrival.h"
 #include "vb/PercentDecode.h"
 #include "windows/CaseFold.h"
@@ -36,24 +37,12 @@ constexpr std::size_t kMaxBody = 8 * 1024;
 // request has been slowest to arrive gives way to a newcomer, and with none that may, newcomers
 // wait their turn.
 constexpr std::size_t kMaxConnections = 64;
-// Connections accepted that hold no place yet: those that have sent nothing, and those whose
-// request waits for a place. Cheap to keep; beyond them the oldest silent one is closed.
-constexpr std::size_t kMaxHeld = 1000;
-// Up to this many are held while every silent one is in its first second: clients that connect
-// in a burst have not all sent their request yet. Past it the oldest silent one goes whatever its
-// age, so that a crowd that reconnects cannot fill the system's backlog ahead of a request.
-constexpr std::size_t kMostHeld = 4 * kMaxHeld;
 // After a failed accept for want of file descriptors, the next try waits this long.
 constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
 // A request head has 10 s, the whole request 30 s, a body a least rate (forms/RequestArrival.h).
 const forms::ArrivalRules kArrivalRules{kMaxHeader, kMaxBody};
 // How often connections are held to their time limits.
 constexpr auto kSweepInterval = std::chrono::seconds(1);
-// A short answer not taken within this is dropped.
-constexpr auto kAnswerTimeout = std::chrono::seconds(30);
-// A file answer whose reader has taken nothing for this long is dropped, with a reset: a slow
-// reader that keeps taking keeps its answer, one that stopped frees what it held.
-constexpr auto kSendStall = std::chrono::seconds(10);
 // Answers under way hold no place; beyond this many, the one whose reader has taken nothing for
 // longest is dropped.
 constexpr std::size_t kMaxAnswers = 1000;
@@ -215,12 +204,14 @@ struct HtmlServer::Impl {
     }
 
     // Gives free places (or those that may give way) to the requests that wait, then accepts
-    // what comes unless kMostHeld are held and every one has spoken.
+    // what comes unless as many are held as may be and every one has spoken.
     void followCapacity();
     void accept();
     // A held connection has sent its first bytes: it takes a place, at once or when one frees.
     void heard(std::shared_ptr<Session> session);
-    bool closeOldestSilent(std::chrono::milliseconds grace);
+    // The connections held that may be closed for a newcomer: those that have sent nothing.
+    static bool silent(const Session* session);
+    void dropHeld(std::deque<Session*>::iterator it);
     void trimHeld();
     void acceptLater();
     // The index in `sessions` of the connection that may give way now, the slowest to arrive;
@@ -283,7 +274,11 @@ public:
         return stream_.socket().available(ec) > 0 && !ec;
     }
     // When its reader last took some of the answer (or the answer began).
-    forms::RequestArrival::TimePoint lastProgress() const { return lastProgress_; }
+    forms::RequestArrival::TimePoint lastProgress() const { return progress_.LastTaken(); }
+    // Notes what its reader has taken of the answer by `at`.
+    void noteTaken(forms::RequestArrival::TimePoint at) {
+        progress_.Note(forms::BytesTaken(stream_.socket().native_handle()), at);
+    }
 
     // Its reader stopped taking the answer: closed with a reset, so that the system drops what
     // it would else keep for it.
@@ -437,7 +432,6 @@ private:
             if (!page.location.empty()) answer.set(http::field::location, page.location);
             answer.keep_alive(false);
         };
-        stream_.expires_after(kAnswerTimeout);
         if (headOnly) {
             auto answer = std::make_shared<http::response<http::empty_body>>(status, version);
             head(*answer);
@@ -457,7 +451,6 @@ private:
     void sendText(http::status status, unsigned version, const std::string& text) {
         begin();
         auto answer = std::make_shared<http::response<http::string_body>>(textAnswer(status, version, text));
-        stream_.expires_after(kAnswerTimeout);
         http::async_write(stream_, *answer,
                           [self = shared_from_this(), answer](beast::error_code, std::size_t) { self->close(); });
     }
@@ -484,27 +477,29 @@ private:
             head->set(http::field::content_type, contentTypeOf(file));
             head->content_length(size);
             head->keep_alive(false);
-            stream_.expires_after(kAnswerTimeout);
             http::async_write(stream_, *head,
                               [self = shared_from_this(), head](beast::error_code, std::size_t) { self->close(); });
             return;
         }
-        stream_.expires_never();
         writeSome(answer, std::make_shared<http::response_serializer<http::file_body>>(*answer));
     }
 
+    // The answer's time is kept by the sweep, which drops it once its reader takes nothing for
+    // a while; the system keeps little of it unsent.
     void begin() {
-        lastProgress_ = now();
+        stream_.expires_never();
+        beast::error_code ec;
+        stream_.socket().set_option(asio::socket_base::send_buffer_size(forms::kAnswerSendBuffer), ec);
+        progress_.Start(now(), forms::BytesTaken(stream_.socket().native_handle()));
         server_.answerBegun(this);
     }
 
-    // A file goes out a piece at a time, each piece its reader takes noted, so that the sweep
-    // tells a slow reader from one that stopped.
+    // A file goes out a piece at a time, each piece read from the file as the system takes the one
+    // before.
     void writeSome(const std::shared_ptr<http::response<http::file_body>>& answer,
                    const std::shared_ptr<http::response_serializer<http::file_body>>& serializer) {
         http::async_write_some(stream_, *serializer,
-                               [self = shared_from_this(), answer, serializer](beast::error_code ec, std::size_t n) {
-                                   if (n > 0) self->lastProgress_ = now();
+                               [self = shared_from_this(), answer, serializer](beast::error_code ec, std::size_t) {
                                    if (ec || serializer->is_done()) return self->close();
                                    self->writeSome(answer, serializer);
                                });
@@ -522,7 +517,7 @@ private:
     std::array<char, 4096> chunk_{};
     std::string text_;  // what has come of the request
     http::request<http::string_body> request_;
-    forms::RequestArrival::TimePoint lastProgress_{};
+    forms::ReaderProgress progress_;
     bool answering_ = false;   // the request is whole, refused, past its time or gave way
     bool heardFirst_ = false;  // its first bytes have come
 };
@@ -540,9 +535,7 @@ void HtmlServer::Impl::followCapacity() {
         if (!session->answering()) session->placed();  // one past its time while it waited is answered already
     }
     if (accepting) return;
-    if (held.size() >= kMostHeld && std::none_of(held.begin(), held.end(), [](const Session* session) {
-            return !session->answering() && !session->spoke();
-        })) {
+    if (!forms::MayHoldAnother(held, forms::kHeldLimit, silent)) {
         // Every one held has spoken: newcomers wait in the backlog a while.
         acceptLater();
         return;
@@ -550,12 +543,9 @@ void HtmlServer::Impl::followCapacity() {
     accept();
 }
 
-// Once one more is held: beyond kMaxHeld, the oldest silent one past its first second makes room
-// for it (one for one, so that a crowd that reconnects comes back a few at a time), and beyond
-// kMostHeld the oldest silent ones go whatever their age.
+// Once one more is held: beyond the limit, the oldest silent ones make room for it.
 void HtmlServer::Impl::trimHeld() {
-    if (held.size() > kMaxHeld) closeOldestSilent(kArrivalRules.silentGrace);
-    while (held.size() > kMostHeld && closeOldestSilent(std::chrono::milliseconds(0))) {}
+    forms::TrimHeld(held, forms::kHeldLimit, silent, [this](auto it) { dropHeld(it); });
 }
 
 // Accepting resumes after a short while; meanwhile newcomers wait in the system's backlog.
@@ -568,18 +558,12 @@ void HtmlServer::Impl::acceptLater() {
     });
 }
 
-// The oldest that has sent nothing goes, unless it is younger than `grace`; one whose first bytes
-// have come is kept.
-bool HtmlServer::Impl::closeOldestSilent(std::chrono::milliseconds grace) {
-    const auto at = now();
-    for (Session* session : held) {
-        if (session->answering() || session->spoke()) continue;
-        if (at - session->arrival().OpenedAt() < grace) return false;
-        std::erase(held, session);
-        session->giveWay();
-        return true;
-    }
-    return false;
+bool HtmlServer::Impl::silent(const Session* session) { return !session->answering() && !session->spoke(); }
+
+void HtmlServer::Impl::dropHeld(std::deque<Session*>::iterator it) {
+    Session* session = *it;
+    held.erase(it);
+    session->giveWay();
 }
 
 void HtmlServer::Impl::heard(std::shared_ptr<Session> session) {
@@ -594,7 +578,7 @@ void HtmlServer::Impl::accept() {
         if (ec == asio::error::operation_aborted || stopping) return;
         if (ec == asio::error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system) {
             // No descriptor is free: a silent one makes room, and the server goes on shortly.
-            closeOldestSilent(std::chrono::milliseconds(0));
+            forms::DropOldestSilent(held, silent, [this](auto it) { dropHeld(it); });
             acceptLater();
             return;
         }
@@ -631,11 +615,15 @@ void HtmlServer::Impl::sweep() {
         for (Session* session : std::vector<Session*>(held.begin(), held.end())) session->endIfOverdue(at);
         for (const std::shared_ptr<Session>& session : std::vector(waiting.begin(), waiting.end()))
             session->endIfOverdue(at);
-        for (Session* session : std::vector<Session*>(answers))
-            if (at - session->lastProgress() >= kSendStall) {
+        for (Session* session : std::vector<Session*>(answers)) {
+            session->noteTaken(at);
+            // Its reader has taken nothing for long: dropped with a reset, so that what it held is
+            // freed; a slow reader that keeps taking keeps its answer however long it takes.
+            if (at - session->lastProgress() >= forms::kReaderStall) {
                 std::erase(answers, session);
                 session->abort();
             }
+        }
         followCapacity();
         sweep();
     });

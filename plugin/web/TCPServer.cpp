@@ -89,7 +89,7 @@ void TCPServer::WireSocket(forms::TcpSocket& socket, int index) {
     if (slot == 0) {
         socket.OnConnectionRequest = [this](int32_t id) { socket_ConnectionRequest(id); };
         socket.OnHeardWaiting = [this] { FollowCapacity(); };
-        socket.HoldWhilePaused(kHeldLimit, kHeadTimeout);
+        socket.HoldWhilePaused(forms::kHeldLimit, kHeadTimeout);
         return;
     }
     socket.OnDataArrival = [this, slot](int32_t) { socket_DataArrival(slot); };
@@ -348,8 +348,9 @@ void TCPServer::IdleTimer_Timer() {
     const forms::Loop::TimePoint at = Now();
     for (int16_t slot = 1; slot <= HighestSlot(); ++slot) {
         const int st = SlotState(slot);
-        if ((st != forms::sckConnected && st != forms::sckClosing) || streams_[slot] || queuedBytes_[slot] > 0)
-            continue;
+        if (st != forms::sckConnected && st != forms::sckClosing) continue;
+        if (answering_[slot] || streams_[slot]) NoteTaken(slot);
+        if (streams_[slot] || queuedBytes_[slot] > 0) continue;
         const std::string overdue = answering_[slot] ? std::string() : arrivals_[slot].Overdue(at);
         if (!overdue.empty()) {
             Refuse(slot, overdue, 408);
@@ -366,6 +367,13 @@ void TCPServer::Answering(int16_t slot) {
     answering_[slot] = true;
     arrivals_[slot].Taken();
     lastActivity_[slot] = Now();
+    taken_[slot].Start(lastActivity_[slot], Socket(slot).BytesTaken());
+}
+
+void TCPServer::NoteTaken(int16_t slot) {
+    if (!Socket.Exists(slot) || !taken_[slot].Note(Socket(slot).BytesTaken(), Now())) return;
+    lastActivity_[slot] = taken_[slot].LastTaken();
+    if (streams_[slot]) streams_[slot]->timeouts = 0;
 }
 
 // What the server keeps of a slot's connection: its partial request, its stream and its marks.
@@ -374,6 +382,7 @@ void TCPServer::ForgetSlot(int16_t slot) {
     streams_[slot].reset();
     answering_[slot] = peerClosed_[slot] = refused_[slot] = false;
     arrivals_[slot].Open(kArrivalRules, Now());
+    taken_[slot].Start(Now());
     StopBlockTimer(slot);
 }
 
@@ -473,7 +482,7 @@ void TCPServer::socket_Error(int16_t slot) {
 
 void TCPServer::Socket_SendComplete(int16_t slot) {
     StopBlockTimer(slot);
-    lastActivity_[slot] = Now();
+    NoteTaken(slot);
     const std::string tag = Socket.Exists(slot) ? Socket(slot).Tag : std::string(kTagDone);
     WriteServerDebug(kDbgSendComplete + N(slot) + kDbgTag + tag);
     BlockSendReady[slot] = true;
@@ -481,16 +490,14 @@ void TCPServer::Socket_SendComplete(int16_t slot) {
         socket_Close(slot);
         return;
     }
-    if (Streaming(slot)) {
-        streams_[slot]->timeouts = 0;
-        PumpStream(slot);
-    }
+    if (Streaming(slot)) PumpStream(slot);
 }
 
 void TCPServer::TCPBinarySendTimer_Timer(int16_t slot) {
     StopBlockTimer(slot);
     BlockSendReady[slot] = true;
     if (!Streaming(slot)) return;
+    NoteTaken(slot);
     if (++streams_[slot]->timeouts >= kStalledTimeouts) {
         WriteServerDebug(kDbgStalledReader + N(slot) + " after " + N(kStalledTimeouts) + " block time-outs");
         Socket(slot).Tag = kTagDone;
@@ -504,9 +511,15 @@ void TCPServer::StopBlockTimer(int16_t slot) {
     if (TCPBinarySendTimer.Exists(slot)) TCPBinarySendTimer(slot).Enabled(false);
 }
 
+void TCPServer::ArmBlockTimer(int16_t slot) {
+    forms::Timer& timer = TCPBinarySendTimer(slot);
+    timer.Interval(kBlockTimeout);
+    timer.Enabled(true);
+}
+
 void TCPServer::StartBlockStream(int16_t slot, std::ifstream file, const std::string& sFile) {
     streams_[slot] = std::make_unique<BlockStream>(BlockStream{std::move(file), sFile, 0});
-    Socket(slot).LimitSendBuffer(kStreamSendBuffer);
+    Socket(slot).LimitSendBuffer(forms::kAnswerSendBuffer);
     BlockSendReady[slot] = true;
     PumpStream(slot);
     // A streaming slot may leave to a newcomer: those paused for a full server come in at once.
@@ -519,13 +532,14 @@ void TCPServer::PumpStream(int16_t slot) {
     const int st = SlotState(slot);
     if (st != forms::sckConnected && st != forms::sckClosing) return EndStream(slot);
     if (!BlockSendReady[slot]) return;
+    // A time-out while the last block still waits for room in the system: the next one goes once
+    // it has gone, so that no more than a block waits here for a slow reader.
+    if (Socket(slot).SendQueued()) return ArmBlockTimer(slot);
     const std::string block = NextBlock(stream->file);
     if (block.empty()) return EndStream(slot);
     BlockSendReady[slot] = false;
     WriteServerDebug(kDbgSendingBinaryData + stream->sFile + kDbgToSocket + N(slot));
-    forms::Timer& timer = TCPBinarySendTimer(slot);
-    timer.Interval(kBlockTimeout);
-    timer.Enabled(true);
+    ArmBlockTimer(slot);
     if (!vb::Try([&] { Socket(slot).SendData(block); })) LogTagged(kTagSendBinaryFile + stream->sFile);
 }
 
@@ -549,7 +563,7 @@ void TCPServer::MoveOut(int16_t slot) {
     if (outside_.size() >= kAnswerLimit) {
         auto longest = outside_.begin();
         for (auto it = outside_.begin(); it != outside_.end(); ++it)
-            if (it->second.lastActivity < longest->second.lastActivity) longest = it;
+            if (it->second.taken.LastTaken() < longest->second.taken.LastTaken()) longest = it;
         WriteServerDebug(kDbgAnswersFull);
         longest->second.socket->Abort();
         outside_.erase(longest);
@@ -558,9 +572,10 @@ void TCPServer::MoveOut(int16_t slot) {
     StopBlockTimer(slot);
     const uint64_t id = ++nextConnection_;
     OutsideAnswer& answer = outside_[id];
+    NoteTaken(slot);
+    answer.taken = taken_[slot];
     answer.stream = std::move(streams_[slot]);
     answer.sendReady = BlockSendReady[slot];
-    answer.lastActivity = lastActivity_[slot];
     answer.socket = Socket.Release(slot);
     forms::TcpSocket& socket = *answer.socket;
     socket.OnDataArrival = [&socket](int32_t) { socket.GetData(); };  // the rest of its request is not read
@@ -569,7 +584,7 @@ void TCPServer::MoveOut(int16_t slot) {
         const auto it = outside_.find(id);
         if (it == outside_.end() || it->second.done) return;
         it->second.sendReady = true;
-        it->second.lastActivity = Now();
+        it->second.taken.Note(it->second.socket->BytesTaken(), Now());
         PumpOutside(id);
     };
     socket.OnError = [this, id](int32_t, const std::string&) {
@@ -588,7 +603,7 @@ void TCPServer::MoveOut(int16_t slot) {
 
 void TCPServer::PumpOutside(uint64_t id) {
     OutsideAnswer& answer = outside_.at(id);
-    if (!answer.sendReady) return;
+    if (!answer.sendReady || answer.socket->SendQueued()) return;
     const int st = answer.socket->State();
     if (st != forms::sckConnected && st != forms::sckClosing) return EndOutside(answer, true);
     const std::string block = NextBlock(answer.stream->file);
@@ -608,11 +623,11 @@ void TCPServer::EndOutside(OutsideAnswer& answer, bool reset) {
 }
 
 void TCPServer::SweepOutside(forms::Loop::TimePoint at) {
-    constexpr auto kStalled = std::chrono::milliseconds(int64_t{kBlockTimeout} * kStalledTimeouts);
     for (auto it = outside_.begin(); it != outside_.end();) {
         OutsideAnswer& answer = it->second;
-        if (!answer.done && at - answer.lastActivity >= kStalled) {
-            WriteServerDebug(kDbgAnswerStalled + N(Ms(at - answer.lastActivity)) + " ms");
+        if (!answer.done) answer.taken.Note(answer.socket->BytesTaken(), at);
+        if (!answer.done && at - answer.taken.LastTaken() >= forms::kReaderStall) {
+            WriteServerDebug(kDbgAnswerStalled + N(Ms(at - answer.taken.LastTaken())) + " ms");
             EndOutside(answer, true);
         }
         it = answer.done ? outside_.erase(it) : std::next(it);

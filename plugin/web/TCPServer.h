@@ -8,24 +8,27 @@
 //
 // Requests are bounded (RequestFraming.h): a slot whose request grows beyond the bounds is
 // answered with an error status and closed, with a debug line, and the other slots go on. A
-// streamed file goes out block by block on events, so other requests are served meanwhile; a
-// client that stops reading is dropped (with a reset) after three block time-outs in a row.
+// streamed file goes out block by block on events, so other requests are served meanwhile, the
+// next block once the system has taken the last (at most 64 KB of it waits there unsent); a
+// client that takes none of it for 4 minutes (48 block time-outs) is dropped (with a reset),
+// one that keeps taking keeps its answer however slowly (counted in bytes its system
+// acknowledged, forms/ReaderProgress.h).
 //
 // When all 50 slots are open, a streamed answer leaves its slot to a newcomer and goes on outside
 // the slots, the one stalled longest first (up to 1000 such answers, the longest stalled reset to
-// make room; one whose reader has taken nothing for three block time-outs is reset), then the
+// make room; one whose reader has taken nothing for 4 minutes is reset), then the
 // connection whose request has been slowest to arrive (head or body; forms/RequestArrival.h), so
 // stalled readers and slow senders cannot hold every slot;
 // one that has sent nothing yet gives way only after a second, so that a burst of newcomers does
 // not push out clients whose requests are on their way. Those whose request is whole (queued or
 // answered) keep their slots. With none that may give way, newcomers wait in the system's
-// backlog until a slot frees; the listener holds them meanwhile (up to 1000, the oldest that has
-// sent nothing closed first, none silent past 10 s), so that a crowd that connects and sends
+// backlog until a slot frees; the listener holds them meanwhile (up to 4000, the oldest that has
+// sent nothing closed for a newcomer beyond them, none silent past 10 s; forms/RequestArrival.h), so that a crowd that connects and sends
 // nothing cannot keep a request out: once a held connection has sent something, a slot whose
 // connection has sent nothing hands it back to be held and takes the request. A connection whose
 // request head has not all come within 10 s, or
 // its whole request within 30 s (on the loop's clock), whose body comes slower than 1 KiB a
-// second after its first 2 s, or whose answer is not taken for 30 s, is closed. The debug log
+// second after its first 2 s, or whose reader takes none of its answer for 30 s, is closed. The debug log
 // is kept to 4 MiB
 // and its previous 4 MiB ("dkvZephra_TCPServerDebug.old.txt").
 
@@ -41,6 +44,7 @@
 #include "forms/ControlArray.h"
 #include "forms/Form.h"
 #include "forms/Loop.h"
+#include "forms/ReaderProgress.h"
 #include "forms/RequestArrival.h"
 #include "forms/TcpSocket.h"
 #include "forms/Timer.h"
@@ -53,21 +57,18 @@ class TCPServer : public forms::Form {
 public:
     static constexpr int16_t kHighestSlot = 50;
     static constexpr int16_t kFirstSlots = 5;
-    static constexpr int32_t kPollInterval = 50;         // ms
-    static constexpr int32_t kBlockTimeout = 5000;       // ms
-    static constexpr std::size_t kBlockSize = 1000;      // bytes
-    static constexpr int kStalledTimeouts = 3;           // block time-outs in a row that drop a client
+    static constexpr int32_t kPollInterval = 50;     // ms
+    static constexpr int32_t kBlockTimeout = 5000;   // ms
+    static constexpr std::size_t kBlockSize = 1000;  // bytes
+    // Block time-outs in a row, the reader taking nothing, that drop a client (forms/ReaderProgress.h).
+    static constexpr int kStalledTimeouts = static_cast<int>(forms::kReaderStall.count() * 1000 / kBlockTimeout);
     static constexpr int32_t kIdleCheckInterval = 1000;  // ms
     static constexpr std::chrono::milliseconds kSilentGrace{1000};
-    // What the system keeps unsent of a stream: a reader that stops taking it is seen stalled after
-    // this much, not after the megabytes a loopback or LAN connection would otherwise buffer.
-    static constexpr int kStreamSendBuffer = 64 * 1024;
     static constexpr std::chrono::milliseconds kHeadTimeout{10000};
     static constexpr std::chrono::milliseconds kRequestTimeout{30000};
     static constexpr std::chrono::milliseconds kBodyGrace{2000};
     static constexpr std::size_t kBodyMinRate = 1024;               // bytes a second
     static constexpr std::size_t kDebugLogLimit = 4 * 1024 * 1024;  // bytes
-    static constexpr std::size_t kHeldLimit = 1000;                 // connections held while every slot is taken
     static constexpr std::size_t kAnswerLimit = 1000;               // streamed answers gone on outside the slots
 
     explicit TCPServer(PluginState& state);
@@ -156,8 +157,8 @@ private:
         std::unique_ptr<forms::TcpSocket> socket;
         std::unique_ptr<BlockStream> stream;
         bool sendReady = false;
-        bool done = false;  // closed; forgotten at the next sweep (not inside its own event)
-        forms::Loop::TimePoint lastActivity{};
+        bool done = false;            // closed; forgotten at the next sweep (not inside its own event)
+        forms::ReaderProgress taken;  // when its reader last took some of it
     };
 
     void WireSocket(forms::TcpSocket& socket, int index);
@@ -178,12 +179,16 @@ private:
     void PumpStream(int16_t slot);
     void EndStream(int16_t slot);
     void StopBlockTimer(int16_t slot);
+    void ArmBlockTimer(int16_t slot);
+    // Notes what the reader of the slot's answer has taken: one that took more since the last
+    // look has moved now.
+    void NoteTaken(int16_t slot);
     void LogTagged(const std::string& tag);
     // The slot's stream leaves it and goes on outside the slots; the slot is closed and ready.
     void MoveOut(int16_t slot);
     void PumpOutside(uint64_t id);
     void EndOutside(OutsideAnswer& answer, bool reset);
-    // Forgets closed outside answers and resets those not taken for three block time-outs.
+    // Forgets closed outside answers and resets those whose reader has taken nothing for 4 minutes.
     void SweepOutside(forms::Loop::TimePoint at);
 
     PluginState& state_;
@@ -194,6 +199,8 @@ private:
     // How each slot's request is arriving: whether it may give way, and its time limits.
     std::array<forms::RequestArrival, kHighestSlot + 1> arrivals_;
     std::array<forms::Loop::TimePoint, kHighestSlot + 1> lastActivity_{};
+    // What the reader of each slot's answer has taken, in bytes its system acknowledged.
+    std::array<forms::ReaderProgress, kHighestSlot + 1> taken_;
     std::array<bool, kHighestSlot + 1> answering_{};
     std::array<bool, kHighestSlot + 1> peerClosed_{};
     std::array<bool, kHighestSlot + 1> refused_{};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -198,6 +199,28 @@ TEST(Loop, NestedPumpingWaitsKeepEverySourceServed) {
     peer.join();
     const int before = ticks;
     EXPECT_TRUE(loop.runUntil([&] { return ticks > before + 2; }, 30s));
+}
+
+// Handlers that keep the loop busy without end, as a flood of socket events from a crowd of
+// clients does (here a task that posts itself again, for 3 s of real time): a 50 ms timer still
+// ticks within a few tenths of a second, not once the flood is over.
+TEST(Loop, AFloodOfReadyHandlersDoesNotStarveTheTimers) {
+    Loop loop;
+    const auto start = std::chrono::steady_clock::now();
+    const auto floodEnd = start + 3s;
+    std::function<void()> flood = [&] {
+        if (std::chrono::steady_clock::now() < floodEnd) loop.post(flood);
+    };
+    std::vector<std::chrono::steady_clock::duration> ticks;
+    forms::Timer timer(loop);
+    timer.OnTimer = [&] { ticks.push_back(std::chrono::steady_clock::now() - start); };
+    timer.Interval(50);
+    loop.post(flood);
+    loop.post(flood);
+    EXPECT_TRUE(loop.runUntil([&] { return ticks.size() >= 5; }, 30s));
+    ASSERT_GE(ticks.size(), 5u);
+    // Five ticks well within the flood's 3 s (each 50 ms apart at best).
+    EXPECT_LT(ticks[4], 2s) << std::chrono::duration_cast<std::chrono::milliseconds>(ticks[4]).count() << " ms";
 }
 
 // A stop ends every pumping wait under way, however deep, so that a stopped program ends

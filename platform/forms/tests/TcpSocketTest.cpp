@@ -298,15 +298,16 @@ TEST(TcpSocket, JukeboxStyleCommandUnderTheManualClock) {
     EXPECT_EQ(server.Socket(1).GetData(), "play");
 }
 
-// A paused listener that holds two: clients that connect in a burst and have not sent yet are
-// kept through their first second, up to four times as many; past that the oldest silent one
-// goes at once, and once it is a second old, the oldest silent one makes room for a newcomer.
-TEST(TcpSocket, APausedListenerKeepsABurstOfSilentConnectionsThroughTheirFirstSecond) {
+// A paused listener that holds eight: clients that connect in a burst and have not sent yet are
+// kept however long they wait, while no more than eight are held; a ninth makes the oldest silent
+// one go, though in its first second, and one that has sent something is never closed for a
+// newcomer.
+TEST(TcpSocket, APausedListenerClosesASilentConnectionOnlyForANewcomerBeyondItsLimit) {
     Loop loop(Loop::ClockKind::Manual);
     ControlArray<TcpSocket> Socket([](TcpSocket&, int) {}, loop);
     TcpSocket& listener = Socket.Load(0);
     listener.LocalIP = "127.0.0.1";
-    listener.HoldWhilePaused(2, 10s);
+    listener.HoldWhilePaused(8, 10s);
     listener.Listen();
     listener.PauseAccepting(true);
     sockaddr_in to{};
@@ -326,29 +327,34 @@ TEST(TcpSocket, APausedListenerKeepsABurstOfSilentConnectionsThroughTheirFirstSe
         return ::poll(&p, 1, 0) == 1 && ::recv(clients[i], &c, 1, MSG_DONTWAIT) == 0;
     };
 
-    // Six at once, then two more: all held, none closed.
+    // Six at once, then, seconds later, two more: all held, none closed.
     for (int i = 0; i < 6; ++i) connectOne();
     ASSERT_TRUE(loop.runUntil([&] { return listener.HeldCount() == 6; }, 10s)) << listener.HeldCount();
+    loop.advance(3000ms);
     for (int i = 0; i < 2; ++i) connectOne();
     ASSERT_TRUE(loop.runUntil([&] { return listener.HeldCount() == 8; }, 10s)) << listener.HeldCount();
     loop.runUntil([] { return false; }, 100ms);
     for (std::size_t i = 0; i < 8; ++i) EXPECT_FALSE(closedByServer(i)) << i;
 
-    // A ninth, past four times two: the oldest goes, though in its first second.
+    // The oldest sends its request; a ninth, past eight: the oldest silent one goes.
+    ASSERT_EQ(::send(clients[0], "GET", 3, MSG_NOSIGNAL), 3);
+    ASSERT_TRUE(loop.runUntil([&] { return listener.HeardWaiting(); }, 10s));
     connectOne();
-    ASSERT_TRUE(loop.runUntil([&] { return closedByServer(0); }, 10s));
+    ASSERT_TRUE(loop.runUntil([&] { return closedByServer(1); }, 10s));
     EXPECT_EQ(listener.HeldCount(), 8u);
+    EXPECT_FALSE(closedByServer(0));
 
-    // One leaves of itself; a second on, the oldest silent one makes room for a newcomer.
+    // One leaves of itself; a second on, a newcomer is held beside the others, none closed.
     ::close(clients[8]);
     clients[8] = -1;
     ASSERT_TRUE(loop.runUntil([&] { return listener.HeldCount() == 7; }, 10s)) << listener.HeldCount();
     loop.advance(1000ms);
     connectOne();
-    ASSERT_TRUE(loop.runUntil([&] { return closedByServer(1); }, 10s));
+    ASSERT_TRUE(loop.runUntil([&] { return listener.HeldCount() == 8; }, 10s)) << listener.HeldCount();
     loop.runUntil([] { return false; }, 100ms);
-    EXPECT_EQ(listener.HeldCount(), 7u);
+    EXPECT_EQ(listener.HeldCount(), 8u);
     for (std::size_t i = 2; i <= 7; ++i) EXPECT_FALSE(closedByServer(i)) << i;
+    EXPECT_FALSE(closedByServer(0));
     for (int client : clients)
         if (client >= 0) ::close(client);
 }

@@ -225,6 +225,82 @@ TEST_F(HtmlServerTest, RefusalsAreLoggedAtABoundedRate) {
     EXPECT_TRUE(refused[4].ends_with("): garbage 4; more within a minute are only counted")) << refused[4];
 }
 
+// Clients that connect in waves, `pause` apart, each wave at once; every one sends `request`
+// `sendAfter` after the last wave connected and reads until the server closes.
+struct Burst {
+    int answered = 0;  // answers that are `expected` whole
+    int empty = 0;     // closed without an answer
+    int open = 0;      // still waiting after two minutes
+};
+Burst burstOf(uint16_t port, const std::vector<int>& waves, std::chrono::milliseconds pause,
+              std::chrono::milliseconds sendAfter, const std::string& request, const std::string& expected) {
+    struct Peer {
+        int fd = -1;
+        bool sent = false;
+        bool done = false;
+        std::string received;
+    };
+    std::vector<Peer> peers;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (std::size_t wave = 0; wave < waves.size(); ++wave) {
+        if (wave > 0) std::this_thread::sleep_for(pause);
+        for (int i = 0; i < waves[wave]; ++i) {
+            Peer& peer = peers.emplace_back();
+            peer.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            EXPECT_GE(peer.fd, 0);
+            const int rc = ::connect(peer.fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            EXPECT_TRUE(rc == 0 || errno == EINPROGRESS);
+        }
+    }
+    std::this_thread::sleep_for(sendAfter);
+    int open = static_cast<int>(peers.size());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    std::vector<pollfd> watched;
+    std::vector<Peer*> of;
+    while (open > 0 && std::chrono::steady_clock::now() < until) {
+        watched.clear();
+        of.clear();
+        for (Peer& peer : peers) {
+            if (peer.done) continue;
+            watched.push_back({peer.fd, static_cast<short>(peer.sent ? POLLIN : POLLOUT), 0});
+            of.push_back(&peer);
+        }
+        if (::poll(watched.data(), watched.size(), 100) <= 0) continue;
+        for (std::size_t i = 0; i < watched.size(); ++i) {
+            Peer& peer = *of[i];
+            if (!watched[i].revents) continue;
+            if (!peer.sent) {
+                peer.sent = true;
+                if (::send(peer.fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+                    static_cast<ssize_t>(request.size()))
+                    continue;
+            } else {
+                char chunk[8192];
+                const ssize_t n = ::recv(peer.fd, chunk, sizeof chunk, 0);
+                if (n > 0) {
+                    peer.received.append(chunk, static_cast<std::size_t>(n));
+                    continue;
+                }
+                if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            }
+            peer.done = true;
+            ::close(peer.fd);
+            --open;
+        }
+    }
+    Burst burst;
+    burst.open = open;
+    for (Peer& peer : peers) {
+        if (!peer.done) ::close(peer.fd);
+        burst.answered += peer.received.starts_with("HTTP/1.0 200 OK\r\n") && peer.received.ends_with(expected);
+        burst.empty += peer.done && peer.received.empty();
+    }
+    return burst;
+}
+
 // Two thousand clients connect at once, each sends its request as soon as it is connected and
 // reads until the server closes; those beyond the connections served at once wait their turn.
 // Then the same burst from a busy client machine, whose requests all come 0.3 s after it connected:
@@ -232,73 +308,28 @@ TEST_F(HtmlServerTest, RefusalsAreLoggedAtABoundedRate) {
 TEST_F(HtmlServerTest, TwoThousandClientsAtOnceAreAllAnswered) {
     constexpr int kClients = 2000;
     const std::string request = "GET /ZephraTemp/ZephraTempFile1.wav HTTP/1.0\r\n\r\n";
-    struct Peer {
-        int fd = -1;
-        bool sent = false;
-        bool done = false;
-        std::string received;
-    };
     for (const auto sendAfter : {std::chrono::milliseconds(0), std::chrono::milliseconds(300)}) {
-        std::vector<Peer> peers(kClients);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(server_->port());
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        for (Peer& peer : peers) {
-            peer.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            ASSERT_GE(peer.fd, 0);
-            const int rc = ::connect(peer.fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
-            ASSERT_TRUE(rc == 0 || errno == EINPROGRESS);
-        }
-        std::this_thread::sleep_for(sendAfter);
-        int open = kClients;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        std::vector<pollfd> watched;
-        std::vector<Peer*> of;
-        while (open > 0 && std::chrono::steady_clock::now() < until) {
-            watched.clear();
-            of.clear();
-            for (Peer& peer : peers) {
-                if (peer.done) continue;
-                watched.push_back({peer.fd, static_cast<short>(peer.sent ? POLLIN : POLLOUT), 0});
-                of.push_back(&peer);
-            }
-            if (::poll(watched.data(), watched.size(), 100) <= 0) continue;
-            for (std::size_t i = 0; i < watched.size(); ++i) {
-                Peer& peer = *of[i];
-                if (!watched[i].revents) continue;
-                if (!peer.sent) {
-                    peer.sent = true;
-                    if (::send(peer.fd, request.data(), request.size(), MSG_NOSIGNAL) ==
-                        static_cast<ssize_t>(request.size()))
-                        continue;
-                } else {
-                    char chunk[8192];
-                    const ssize_t n = ::recv(peer.fd, chunk, sizeof chunk, 0);
-                    if (n > 0) {
-                        peer.received.append(chunk, static_cast<std::size_t>(n));
-                        continue;
-                    }
-                    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-                }
-                peer.done = true;
-                ::close(peer.fd);
-                --open;
-            }
-        }
-        int answered = 0, empty = 0;
-        for (Peer& peer : peers) {
-            if (!peer.done) ::close(peer.fd);
-            answered += peer.received.starts_with("HTTP/1.0 200 OK\r\n") && peer.received.ends_with("\r\n\r\n" + wav_);
-            empty += peer.done && peer.received.empty();
-        }
+        const Burst burst = burstOf(server_->port(), {kClients}, {}, sendAfter, request, "\r\n\r\n" + wav_);
         std::cout << "host web server, " << kClients << " clients at once, sending after " << sendAfter.count()
-                  << " ms: " << answered << " answered, " << empty << " closed without an answer, " << open
-                  << " still waiting\n";
-        EXPECT_EQ(answered, kClients);
-        EXPECT_EQ(empty, 0);
+                  << " ms: " << burst.answered << " answered, " << burst.empty << " closed without an answer, "
+                  << burst.open << " still waiting\n";
+        EXPECT_EQ(burst.answered, kClients);
+        EXPECT_EQ(burst.empty, 0);
     }
     EXPECT_EQ(httpGet(endpoint_, "/ZephraTemp/ZephraTempFile1.wav").status, 200u);
+}
+
+// A burst from a machine so busy that its clients' requests come seconds after they connected:
+// 1,200 connect, 800 more a second and a half later, and all send their requests only then. The
+// server holds them all, silent as they are, as no newcomer needs a place of theirs.
+TEST_F(HtmlServerTest, ABurstWhoseRequestsComeSecondsLateIsAllAnswered) {
+    const std::string request = "GET /ZephraTemp/ZephraTempFile1.wav HTTP/1.0\r\n\r\n";
+    const Burst burst = burstOf(server_->port(), {1200, 800}, std::chrono::milliseconds(1500),
+                                std::chrono::milliseconds(300), request, "\r\n\r\n" + wav_);
+    std::cout << "host web server, 1,200 and 800 clients 1.5 s apart: " << burst.answered << " answered, "
+              << burst.empty << " closed without an answer, " << burst.open << " still waiting\n";
+    EXPECT_EQ(burst.answered, 2000);
+    EXPECT_EQ(burst.empty, 0);
 }
 
 // Three hundred clients that connect, send nothing and connect again 0.2 s after each close,

@@ -600,7 +600,7 @@ TEST(TCPServer, AClientThatStopsReadingIsDroppedWithoutHoldingUpOthers) {
 
     ASSERT_TRUE(s.WaitFor([&] { return !server.Streaming(1); }));
     EXPECT_EQ(server.SlotState(1), forms::sckClosed);
-    EXPECT_EQ(s.DebugCount("Stream dropped for socket 1 after 3 block time-outs"), 1u);
+    EXPECT_EQ(s.DebugCount("Stream dropped for socket 1 after 48 block time-outs"), 1u);
     EXPECT_GE(s.bed.loop.now() - start, 14s);
 }
 
@@ -667,7 +667,7 @@ TEST(TCPServer, AStreamToAReaderThatTakesNothingIsHeldToLittleUnsent) {
 }
 
 // More non-readers of a .wav than slots: the streams leave their slots to the newcomers and go on
-// outside them, and one whose reader takes nothing for three block time-outs (on the loop's clock)
+// outside them, and one whose reader takes nothing for 4 minutes (on the loop's clock)
 // is reset there, so none is kept for good.
 TEST(TCPServer, StreamsLeaveTheirSlotsToNewcomersAndStalledOnesAreResetOutside) {
     ServerBed s;
