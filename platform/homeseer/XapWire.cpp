@@ -1,5 +1,6 @@
 #include "homeseer/XapWire.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "windows/CaseFold.h"
@@ -196,24 +197,24 @@ void appendBlocks(const std::string& appended, std::vector<OutBlock>& blocks) {
     }
 }
 
-// Cuts the longest values until the body fits in `room` bytes; false when even empty values
-// leave it too long.
+// Cuts the longest values until the body fits in `room` bytes, longest first, each by as much as
+// is still too much; false when even empty values leave it too long.
 bool fit(std::vector<OutBlock>& blocks, std::size_t room) {
-    for (std::size_t size = renderedSize(blocks); size > room; size = renderedSize(blocks)) {
-        OutLine* longest = nullptr;
-        std::size_t longestSize = 0;
-        for (OutBlock& block : blocks)
-            for (OutLine& line : block.lines)
-                if (line.pair && !line.value.empty() && rendered(line).size() > longestSize) {
-                    longest = &line;
-                    longestSize = rendered(line).size();
-                }
-        if (!longest) return false;
-        const std::size_t perByte = printable(oneLine(longest->value)) ? 1 : 2;
+    std::size_t size = renderedSize(blocks);
+    if (size <= room) return true;
+    std::vector<std::pair<std::size_t, OutLine*>> values;
+    for (OutBlock& block : blocks)
+        for (OutLine& line : block.lines)
+            if (line.pair && !line.value.empty()) values.emplace_back(rendered(line).size(), &line);
+    std::stable_sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (auto& [before, line] : values) {
+        const std::size_t perByte = printable(oneLine(line->value)) ? 1 : 2;
         const std::size_t cut = (size - room + perByte - 1) / perByte;
-        longest->value.resize(longest->value.size() > cut ? longest->value.size() - cut : 0);
+        line->value.resize(line->value.size() > cut ? line->value.size() - cut : 0);
+        size = size - before + rendered(*line).size();
+        if (size <= room) return true;
     }
-    return true;
+    return false;
 }
 
 }  // namespace

@@ -249,6 +249,10 @@ TEST(XapWire, MessagesAreCutToTheLargestDatagram) {
     EXPECT_NE(two.find("\nb=x"), std::string::npos);
 
     EXPECT_EQ(FrameXapMessage(kNode, std::string(1600, 't'), "a.b", "blk", pairs({{"a", "1"}}), "", "00"), "");
+    // Twenty thousand pairs: their keys alone are too long, found at once.
+    std::string many;
+    for (int i = 0; i < 20000; ++i) many += (i ? std::string(1, '\0') : std::string()) + "k\1" + text;
+    EXPECT_EQ(FrameXapMessage(kNode, "", "a.b", "blk", many, "", "00"), "");
 }
 
 }  // namespace
