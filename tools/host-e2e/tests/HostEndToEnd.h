@@ -109,4 +109,8 @@ std::string answerTo(int port, const std::string& request, std::chrono::seconds 
 // that it may mount or set up its network there; false when the system refuses.
 bool MapOwnUser(uid_t uid, gid_t gid);
 
+// In a network namespace this process has just entered: brings its loopback up; false when the
+// system refuses.
+bool LoopbackUp();
+
 }  // namespace host_e2e
