@@ -350,7 +350,8 @@ private:
                              const PanelValues& shows);
     void NoteApplied(const PanelValues& shows);
     void ShowPanelValue(const PanelValue& shown);
-    void ShowAppliedStates(bool currentStillComing);
+    PanelValues QueuedShows(bool withCurrent) const;
+    void ShowAppliedStates(const PanelValues& settled, bool currentStillComing);
     void GiveUpCommand();
     void Refuse(const std::string& command, const char* reason);
 

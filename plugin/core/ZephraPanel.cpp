@@ -159,7 +159,7 @@ std::string Zephra::QueueShowing(const std::string& command, int32_t timeoutMs, 
 // up shows what the appliance did after all).
 void Zephra::NoteApplied(const PanelValues& shows) {
     for (const PanelValue& shown : shows) Applied_.insert_or_assign(shown.kind, shown);
-    if (!shows.empty()) ShowAppliedStates(false);
+    ShowAppliedStates(shows, false);
 }
 
 void Zephra::ShowPanelValue(const PanelValue& shown) {
@@ -211,15 +211,26 @@ void Zephra::ShowPanelValue(const PanelValue& shown) {
     }
 }
 
-// Each state shows what its last command still on its way asks for (the last queued, else the
-// one under way while `currentStillComing`), or, when there is none, what the appliance last
-// took: a command given up, dropped or answered late leaves no other state shown.
-void Zephra::ShowAppliedStates(bool currentStillComing) {
+// The states the queued commands show, and those of the command under way `withCurrent`.
+Zephra::PanelValues Zephra::QueuedShows(bool withCurrent) const {
+    PanelValues shows = withCurrent ? CurrentShows_ : PanelValues();
+    for (auto entry = queue_.begin() + 1; entry != queue_.end(); ++entry)
+        shows.insert(shows.end(), entry->Shows.begin(), entry->Shows.end());
+    return shows;
+}
+
+// Each state of `settled` (the commands answered, given up or dropped) shows what its last command
+// still on its way asks for (the last queued, else the one under way while `currentStillComing`),
+// or, when there is none, what the appliance last took.
+void Zephra::ShowAppliedStates(const PanelValues& settled, bool currentStillComing) {
     auto lastAsked = [](const PanelValues& values, PanelKind kind, const PanelValue*& found) {
         for (const PanelValue& v : values)
             if (v.kind == kind) found = &v;
     };
     for (const auto& [kind, applied] : Applied_) {
+        const PanelValue* settling = nullptr;
+        lastAsked(settled, kind, settling);
+        if (!settling) continue;
         const PanelValue* target = &applied;
         if (currentStillComing) lastAsked(CurrentShows_, kind, target);
         for (auto entry = queue_.begin() + 1; entry != queue_.end(); ++entry) lastAsked(entry->Shows, kind, target);
@@ -238,7 +249,7 @@ void Zephra::GiveUpCommand() {
                  Name_ + kGaveUp + CurrentCommand_ + kGaveUpAfter + std::to_string(tries) +
                      (tries == 1 ? kGaveUpTry : kGaveUpTries));
     });
-    ShowAppliedStates(false);
+    ShowAppliedStates(CurrentShows_, false);
 }
 
 // A command refused before it was queued: said in the log (counted at a bounded rate), and

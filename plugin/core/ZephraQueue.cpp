@@ -112,9 +112,10 @@ void Zephra::PutInQueue(const std::string& command, const std::string& tag, int3
     QueueUpdatePending_ = true;
     if (PowerCycleCount_ >= 3) {
         Step(kLogPutInQueue, [&] {
+            const PanelValues dropped = QueuedShows(true);
             EmptyQueue();
             QueueIdle_ = true;
-            ShowAppliedStates(false);
+            ShowAppliedStates(dropped, false);
             homeseer::Host& hs = state_.Host();
             hs.SetDeviceString(DeviceCode(9), "");
             hs.SetDeviceLastChange(DeviceCode(9), vb::Now());
@@ -205,9 +206,10 @@ void Zephra::DoNextCommand() {
 }
 
 void Zephra::ResetQueue() {
+    const PanelValues dropped = QueuedShows(false);
     EmptyQueue();
     // The command under way goes on (its answer or its giving up settles what it shows).
-    ShowAppliedStates(URLBusy() || Waiting_);
+    ShowAppliedStates(dropped, URLBusy() || Waiting_);
     isSpeaking_ = false;  // a speech request that was under way is dropped with the browser
     NewBrowser();
     ShowQueue();

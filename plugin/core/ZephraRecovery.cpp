@@ -139,7 +139,7 @@ void Zephra::FollowPowerCycle(const std::string& leader) {
     UDPSent_ = false;
     isSpeaking_ = false;
     Step(kLogTimeout, [&] { NewBrowser(); });
-    if (dropped) ShowAppliedStates(false);  // what the lost request asked for was not taken
+    if (dropped) ShowAppliedStates(CurrentShows_, false);  // what the lost request asked for was not taken
     Step(kLogTimeout, [&] {
         WriteLog(state_.Host(), kSource,
                  Name_ + kPowerCycle + kCycleShared + leader + kCycleSharedDevice + PowerDevice_ + ": " +
@@ -159,7 +159,7 @@ void Zephra::StartPowerCycle(const char* logName, const char* reason) {
     const int32_t dropped = static_cast<int32_t>(queue_.size()) - 1 + (QueueIdle_ ? 0 : 1);
     PowerCycleInProgress_ = true;
     Step(logName, [&] { ResetQueue(); });
-    ShowAppliedStates(false);  // neither the queued commands nor the one under way were taken
+    ShowAppliedStates(CurrentShows_, false);  // the queued commands went with the reset, this one too
     Step(logName, [&] { LogPowerCycle(reason, dropped); });
     SwitchPowerOff(logName);
 }
@@ -334,10 +334,11 @@ void Zephra::CommandTimedOut() {
     if (PowerCycleCount_ < kPowerCyclesBeforeGivingUp) {
         StartPowerCycle(kLogTimeout, kCycleTimeouts);
     } else if (PowerCycleCount_ == kPowerCyclesBeforeGivingUp) {
+        const PanelValues dropped = QueuedShows(true);
         EmptyQueue();
         Step(kLogTimeout, [&] { ResetQueue(); });
         Step(kLogTimeout, [&] { StopTimer1(); });  // the request under way went with the browser
-        ShowAppliedStates(false);
+        ShowAppliedStates(dropped, false);
         QueueIdle_ = true;
         Step(kLogTimeout, [&] { WriteLog(state_.Host(), kSource, Name_ + kGivenUp); });
     } else {

@@ -86,7 +86,7 @@ void Zephra::SkipUnknownCommand() {
                                                                    : kNoPowerTimer;
         WriteLog(state_.Host(), std::string(kSource) + " " + Name_, text + CurrentCommand_);
     });
-    ShowAppliedStates(false);
+    ShowAppliedStates(CurrentShows_, false);
     Step(kLogSendTheCommand, [&] { DoNextCommand(); });
 }
 

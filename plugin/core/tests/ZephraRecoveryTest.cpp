@@ -225,6 +225,26 @@ TEST_F(PowerCycleTest, WhatTheCommandsDroppedByAPowerCycleAskedForIsNoLongerShow
     EXPECT_NE(bed.host->DeviceString("[5").find("Mail LED Off"), std::string::npos);
 }
 
+// What a command settles is the state it asked for: the displayed page that a script set without
+// a command stays as set while other commands are answered, given up or dropped.
+TEST_F(PowerCycleTest, ACommandSettlesOnlyTheStatesItAskedFor) {
+    Start();
+    EXPECT_NE(kitchen->PushPage("start.htm", ""), "");
+    ASSERT_TRUE(Idle());
+    kitchen->LetDisplay("shown");
+    EXPECT_NE(kitchen->SetVolume(20, ""), "");
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(kitchen->Volume(), 20);
+    Silent(true);
+    EXPECT_NE(kitchen->SetTopLED("on", ""), "");
+    EXPECT_NE(kitchen->SetVolume(40, ""), "");
+    kitchen->ResetQueue();
+    EXPECT_EQ(kitchen->Volume(), 20);
+    bed.loop.advance(5s);
+    EXPECT_EQ(kitchen->TopLED(), "off");
+    EXPECT_EQ(kitchen->Display(), "shown");
+}
+
 // Without a power device nothing is power-cycled: no X10 command with an empty code, no wait.
 TEST_F(RecoveryTest, AnApplianceWithoutAPowerDeviceIsNeverPowerCycled) {
     Start("noResponseAction=1");
