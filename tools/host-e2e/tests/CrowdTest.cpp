@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <iostream>
+#include <mutex>
 #include <thread>
 
 #include "HostEndToEnd.h"
@@ -43,6 +44,9 @@ public:
         NonReader,   // sends its request and never reads the answer
         HalfCloser,  // sends its request, shuts its sending side, reads the answer
         Silent,      // sends nothing
+        SlowReader,  // sends its request and reads 8 KB of the answer a second
+        Trickler,    // sends its request a byte a second
+        Burst,       // connects once, all at once, sends its request 0.3 s later and reads the answer
     };
 
     Crowd(int port, Kind kind, int size, std::string request)
@@ -58,17 +62,41 @@ public:
     // Connections made so far, reconnections included, and closes the server made.
     int connections() const { return connections_; }
     int closes() const { return closes_; }
+    // A burst: members whose answer came whole (it ends with `ending`), and those the server closed
+    // without a byte of answer.
+    int answered(const std::string& ending) const {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(std::count_if(members_.begin(), members_.end(), [&](const Member& m) {
+            return m.done && m.answer.starts_with("HTTP/1.") && m.answer.ends_with(ending);
+        }));
+    }
+    int closedUnanswered() const {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(std::count_if(members_.begin(), members_.end(),
+                                              [](const Member& m) { return m.done && m.answer.empty(); }));
+    }
+    int finished() const {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(
+            std::count_if(members_.begin(), members_.end(), [](const Member& m) { return m.done; }));
+    }
 
 private:
     struct Member {
         int fd = -1;
-        bool sent = false;
+        std::size_t sent = 0;  // bytes of its request sent
+        std::size_t taken = 0;
+        Clock::time_point opened{};
         Clock::time_point again{};
+        bool done = false;  // a burst's member, its answer read to the end
+        std::string answer;
     };
 
     void connect(Member& m) {
         m.fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        m.sent = false;
+        m.sent = 0;
+        m.taken = 0;
+        m.opened = Clock::now();
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(static_cast<uint16_t>(port_));
@@ -78,10 +106,20 @@ private:
     }
 
     void closed(Member& m, Clock::time_point now) {
+        std::lock_guard lock(mutex_);
         close(m.fd);
         m.fd = -1;
         m.again = now + 200ms;
         ++closes_;
+        m.done = kind_ == Burst;
+    }
+
+    // Whether the member may send the next byte of its request now.
+    bool due(const Member& m, Clock::time_point now) const {
+        if (kind_ == Silent || m.sent >= request_.size()) return false;
+        if (kind_ == Burst) return now - m.opened >= 300ms;
+        if (kind_ == Trickler) return now - m.opened >= std::chrono::seconds(m.sent);
+        return true;
     }
 
     void run() {
@@ -93,11 +131,14 @@ private:
             owners.clear();
             for (std::size_t i = 0; i < members_.size(); ++i) {
                 Member& m = members_[i];
-                if (m.fd < 0 && now >= m.again) connect(m);
+                if (m.fd < 0 && now >= m.again && !m.done) connect(m);
                 if (m.fd < 0) continue;
                 short events = POLLRDHUP;
-                if (kind_ != NonReader) events |= POLLIN;
-                if (kind_ != Silent && !m.sent) events |= POLLOUT;
+                const bool reads = kind_ == SlowReader
+                                       ? m.taken < 8192 * static_cast<std::size_t>((now - m.opened) / 1ms) / 1000
+                                       : kind_ != NonReader;
+                if (reads) events |= POLLIN;
+                if (due(m, now)) events |= POLLOUT;
                 polled.push_back({m.fd, events, 0});
                 owners.push_back(i);
             }
@@ -106,22 +147,28 @@ private:
             for (std::size_t k = 0; k < polled.size(); ++k) {
                 Member& m = members_[owners[k]];
                 const short ready = polled[k].revents;
-                if ((ready & POLLOUT) && !m.sent) {
-                    if (send(m.fd, request_.data(), request_.size(), MSG_NOSIGNAL) ==
-                        static_cast<ssize_t>(request_.size())) {
-                        m.sent = true;
-                        if (kind_ == HalfCloser) shutdown(m.fd, SHUT_WR);
-                    }
+                if ((ready & POLLOUT) && due(m, at)) {
+                    const std::size_t length = kind_ == Trickler ? 1 : request_.size() - m.sent;
+                    const ssize_t n = send(m.fd, request_.data() + m.sent, length, MSG_NOSIGNAL);
+                    if (n > 0) m.sent += static_cast<std::size_t>(n);
+                    if (kind_ == HalfCloser && m.sent == request_.size()) shutdown(m.fd, SHUT_WR);
                 }
-                if (kind_ == NonReader) {
+                if (kind_ == NonReader || (kind_ == SlowReader && !(ready & POLLIN))) {
                     if (ready & (POLLHUP | POLLERR | POLLRDHUP)) closed(m, at);
                     continue;
                 }
                 if (!(ready & (POLLIN | POLLHUP | POLLERR | POLLRDHUP))) continue;
                 char buffer[8192];
                 ssize_t n;
-                while ((n = recv(m.fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {}
-                if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) closed(m, at);
+                while ((n = recv(m.fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+                    m.taken += static_cast<std::size_t>(n);
+                    if (kind_ == Burst) {
+                        std::lock_guard lock(mutex_);
+                        m.answer.append(buffer, static_cast<std::size_t>(n));
+                    }
+                    if (kind_ == SlowReader) break;
+                }
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) closed(m, at);
             }
         }
     }
@@ -133,6 +180,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> connections_{0};
     std::atomic<int> closes_{0};
+    mutable std::mutex mutex_;  // the burst's answers, read by the test while the crowd runs
     std::thread thread_;
 };
 
@@ -328,6 +376,62 @@ TEST_F(Crowds, ThreeThousandSilentClientsDoNotDelayEitherServer) {
         report("host's server beside 3,000 silent clients", crowd, answers);
         expectServed(answers);
     }
+}
+
+// The machine busy with other work, as the runs met it: eight processes that burn a
+// processor each, while `stress-ng` is there (scripts/install-deps), ended with the test.
+void loadTheMachine(std::optional<ChildProcess>& stress) {
+    if (std::filesystem::exists("/usr/bin/stress-ng"))
+        stress.emplace("/usr/bin/stress-ng", std::vector<std::string>{"--cpu", "8", "--timeout", "300", "--quiet"});
+}
+
+// Every kind of crowd at once on a loaded machine: 64 that never read a 10 MB file, 32 that read
+// it at 8 KB a second, 100 that half-close, 200 that send their request a byte a second, 1,000 that
+// send nothing, and a burst of 1,000 that connect as the normal client begins and send 0.3 s later.
+// The plug-in's server answers each of the normal client's 25 fetches of a 1 MB file whole. (A
+// request read beside such a crowd was left unserved for 20 s: the flood of socket events held
+// the server's timers.)
+TEST_F(Crowds, AMixedCrowdOnALoadedMachineLeavesNoNormalRequestOfThePluginsServerUnanswered) {
+    if (!raiseOpenFileLimit(8192)) GTEST_SKIP() << "the open file limit cannot be raised to 8192";
+    std::string file;
+    for (int i = 0; file.size() < 1024 * 1024; ++i) file += std::to_string(i) + ";";
+    file.resize(1024 * 1024);
+    folder_.write("HTML/one.wav", file);
+    startHost();
+    std::optional<ChildProcess> stress;
+    loadTheMachine(stress);
+    Crowd nonReaders(pluginPort_, Crowd::NonReader, 64, kBigFile);
+    Crowd slowReaders(pluginPort_, Crowd::SlowReader, 32, kBigFile);
+    Crowd halfClosers(pluginPort_, Crowd::HalfCloser, 100, "GET /notes.htm HTTP/1.0\r\n");
+    Crowd tricklers(pluginPort_, Crowd::Trickler, 200,
+                    "GET /notes.htm HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + std::string(200, 'x'));
+    Crowd silent(pluginPort_, Crowd::Silent, 1000, "");
+    letCrowdGather(silent, 1000, 2s);
+    Crowd burst(pluginPort_, Crowd::Burst, 1000, "GET /notes.htm HTTP/1.0\r\n\r\n");
+    const Answers answers = askInTurn(pluginPort_, "GET /one.wav HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n",
+                                      "HTTP/1.1 200 OK\r\n", "\r\n\r\n" + file, 25);
+    report(std::string("plug-in's server beside a mixed crowd") + (stress ? " on a loaded machine" : ""), silent,
+           answers);
+    EXPECT_EQ(answers.whole, answers.asked) << answers.wrong;
+    EXPECT_LE(answers.percentile(75), 3000 * kSlower) << ::testing::PrintToString(answers.ms);
+}
+
+// The host's server beside a loaded machine: 2,000 clients that connect at once and send their
+// requests 0.3 s later are all answered, none closed for a silent connection while fewer than the
+// server holds are held.
+TEST_F(Crowds, ABurstWhoseRequestsComeLateOnALoadedMachineIsAllAnsweredByTheHostsServer) {
+    if (!raiseOpenFileLimit(8192)) GTEST_SKIP() << "the open file limit cannot be raised to 8192";
+    startHost();
+    std::optional<ChildProcess> stress;
+    loadTheMachine(stress);
+    Crowd burst(folder_.webPort(), Crowd::Burst, 2000, "GET /notes.txt HTTP/1.0\r\n\r\n");
+    const auto until = Clock::now() + 120s;
+    while (burst.finished() < 2000 && Clock::now() < until) std::this_thread::sleep_for(100ms);
+    const int answered = burst.answered("\r\n\r\n" + kPage);
+    std::cout << "host's server, a burst of 2,000 sending 0.3 s late" << (stress ? " on a loaded machine" : "") << ": "
+              << answered << " answered, " << burst.closedUnanswered() << " closed without an answer\n";
+    EXPECT_EQ(answered, 2000);
+    EXPECT_EQ(burst.closedUnanswered(), 0);
 }
 
 }  // namespace
