@@ -55,8 +55,7 @@ bool isPlainText(const http::response<http::string_body>& response) {
 
 // One page request, from resolving the host to the last byte of the answer.
 struct Request {
-    Request(Loop& loop, std::string url)
-        : url(std::move(url)), socket(detail::io(loop)), pending(loop) {
+    Request(Loop& loop, std::string url) : url(std::move(url)), socket(detail::io(loop)), pending(loop) {
         parser.body_limit(kMaxBody);
         parser.header_limit(kMaxHeader);
     }
@@ -120,12 +119,13 @@ struct HiddenBrowser::Impl : std::enable_shared_from_this<Impl> {
         const unsigned short port = target->port;
         request->lookup = std::make_unique<NameLookup>(
             target->host, kPageLookupBound,
-            guarded(request, [port](Impl& self, Request& r, const std::vector<asio::ip::address_v4>& found) {
-                if (found.empty()) return self.fail(r, asio::error::host_not_found);
-                std::vector<tcp::endpoint> endpoints;
-                for (const auto& address : found) endpoints.emplace_back(address, port);
-                self.connect(self.current, endpoints);
-            }),
+            guarded(request,
+                    [port](Impl& self, Request& r, const std::vector<asio::ip::address_v4>& found) {
+                        if (found.empty()) return self.fail(r, asio::error::host_not_found);
+                        std::vector<tcp::endpoint> endpoints;
+                        for (const auto& address : found) endpoints.emplace_back(address, port);
+                        self.connect(self.current, endpoints);
+                    }),
             loop);
     }
 

@@ -23,8 +23,8 @@ std::atomic<int>& running() {
 }  // namespace
 
 struct OffLoop::Waiter : std::enable_shared_from_this<Waiter> {
-    std::mutex mutex;      // `loop` is read by the call's thread
-    Loop* loop = nullptr;  // none once answered or cancelled
+    std::mutex mutex;                             // `loop` is read by the call's thread
+    Loop* loop = nullptr;                         // none once answered or cancelled
     std::function<void(const std::any&)> answer;  // touched on the loop only
     std::optional<detail::TimerKey> deadline;
     std::optional<detail::PendingAnswer> awaited;

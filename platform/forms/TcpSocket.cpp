@@ -147,8 +147,7 @@ struct TcpSocket::Impl : std::enable_shared_from_this<Impl> {
         }
         state = sckResolvingHost;
         lookup = std::make_unique<NameLookup>(
-            host, kConnectLookupBound,
-            guarded([port](Impl& self, const std::vector<asio::ip::address_v4>& found) {
+            host, kConnectLookupBound, guarded([port](Impl& self, const std::vector<asio::ip::address_v4>& found) {
                 if (found.empty()) return self.fail(asio::error::host_not_found);
                 self.state = sckHostResolved;
                 std::vector<tcp::endpoint> endpoints;

@@ -126,7 +126,6 @@ struct UdpSocket::Impl : std::enable_shared_from_this<Impl> {
                 if (self->owner) detail::raise(self->loop, self->owner->OnDataArrival, datagram);
             });
     }
-
 };
 
 UdpSocket::UdpSocket(Loop& loop) : impl_(std::make_shared<Impl>(loop, this)) {}

@@ -67,7 +67,8 @@ struct RunningTests {
 // caller returns at once and no other work waits on the test.
 class SelfTest : public std::enable_shared_from_this<SelfTest> {
 public:
-    SelfTest(PluginState& state, std::shared_ptr<Zephra> zephra) : state_(state), z_(*zephra), keep_(std::move(zephra)) {
+    SelfTest(PluginState& state, std::shared_ptr<Zephra> zephra)
+        : state_(state), z_(*zephra), keep_(std::move(zephra)) {
         look_.Enabled(false);
         look_.OnTimer = [this] { Look(); };
     }

@@ -82,10 +82,9 @@ void Tell(PluginState& state, std::vector<std::string> lines) {
 void WithLines(PluginState& state, std::function<void(std::vector<std::string>)> then) {
     FetchAddressTold& told = state.Part<FetchAddressTold>();
     told.lookup.reset();
-    told.lookup = forms::CheckOwnAddress(state.settings.HomeseerIP, kHomeseerIPLookupBound,
-                                         [&state, then = std::move(then)](bool own) {
-                                             then(FetchAddressLines(state, own));
-                                         });
+    told.lookup =
+        forms::CheckOwnAddress(state.settings.HomeseerIP, kHomeseerIPLookupBound,
+                               [&state, then = std::move(then)](bool own) { then(FetchAddressLines(state, own)); });
 }
 
 }  // namespace

@@ -53,8 +53,7 @@ QueueTimer::QueueTimer(PluginState& state)
         Timer1.Load(i).Enabled(false);
         IETimer.Load(i);  // enabled with interval 0: setting an interval starts it
     }
-    for (forms::Timer* timer :
-         {&Timer2, &Timer3, &Timer4, &CommLineTimer, &BSCTimer, &ScriptQueueTimer})
+    for (forms::Timer* timer : {&Timer2, &Timer3, &Timer4, &CommLineTimer, &BSCTimer, &ScriptQueueTimer})
         timer->Enabled(false);
     Timer4.Interval(kCallerIdOffDelay);
     Timer2.OnTimer = [this] { Timer2_Timer(); };
@@ -93,8 +92,7 @@ void QueueTimer::Form_Unload() {
         Timer1(i).Enabled(false);
         IETimer(i).Enabled(false);
     }
-    for (forms::Timer* timer :
-         {&Timer2, &Timer3, &Timer4, &Timer5, &CommLineTimer, &BSCTimer, &ScriptQueueTimer})
+    for (forms::Timer* timer : {&Timer2, &Timer3, &Timer4, &Timer5, &CommLineTimer, &BSCTimer, &ScriptQueueTimer})
         timer->Enabled(false);
     sorvexCommands_.clear();
     vb::Try([&] { Winsock1.Close(); });

@@ -161,8 +161,9 @@ void QueueTimer::SendSorvexCommand(const std::string& ip, const std::string& por
 }
 
 std::size_t QueueTimer::SorvexCommandsUnderWay() const {
-    return static_cast<std::size_t>(std::count_if(sorvexCommands_.begin(), sorvexCommands_.end(),
-                                                  [](const std::shared_ptr<SorvexCommand>& c) { return !c->Finished(); }));
+    return static_cast<std::size_t>(
+        std::count_if(sorvexCommands_.begin(), sorvexCommands_.end(),
+                      [](const std::shared_ptr<SorvexCommand>& c) { return !c->Finished(); }));
 }
 
 }  // namespace zephra

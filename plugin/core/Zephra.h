@@ -471,8 +471,9 @@ private:
     std::unique_ptr<windows::FileSystemObject> FileSystem_;
     std::unique_ptr<forms::OffLoop> ShareWork_;
     std::deque<std::string> GivenUp_;
-    bool Back_ = true;          // answered (or wrote its marker) since its power last came back
-    bool NotBackTold_ = false;  // the log has said that it did not come back  // tags of the commands given up last, newest last  // the marker file's look or removal, off the loop
+    bool Back_ = true;  // answered (or wrote its marker) since its power last came back
+    bool NotBackTold_ =
+        false;  // the log has said that it did not come back  // tags of the commands given up last, newest last  // the marker file's look or removal, off the loop
 };
 
 }  // namespace zephra

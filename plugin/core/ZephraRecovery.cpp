@@ -67,7 +67,7 @@ bool MarkerSaysBrowser(const std::string& marker) {
     if (fd < 0) return false;
     std::string text(kMarkerReadLimit, '\0');
     std::size_t got = 0;
-    for (ssize_t n = 1; n > 0 && got < text.size(); got += n > 0 ? static_cast<std::size_t>(n) : 0)
+    for (ssize_t n = 1; n > 0 && got<text.size(); got += n> 0 ? static_cast<std::size_t>(n) : 0)
         n = ::read(fd, text.data() + got, text.size() - got);
     ::close(fd);
     text.resize(got);

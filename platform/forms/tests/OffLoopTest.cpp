@@ -69,9 +69,11 @@ TEST(OffLoop, WorkThatOutlastsItsBoundAnswersTheFallbackAtTheDeadlineAndADropped
 TEST(NameLookup, AnAddressIsAnsweredAsAnEventAndAnUnknownNameWithNone) {
     Loop loop(Loop::ClockKind::Steady);
     std::optional<std::vector<boost::asio::ip::address_v4>> numeric, unknown;
-    NameLookup a("127.0.0.7", 10s, [&](const auto& found) { numeric = found; }, loop);
+    NameLookup a(
+        "127.0.0.7", 10s, [&](const auto& found) { numeric = found; }, loop);
     EXPECT_FALSE(numeric.has_value());  // never inside the constructor
-    NameLookup b("no-such-host.invalid", 10s, [&](const auto& found) { unknown = found; }, loop);
+    NameLookup b(
+        "no-such-host.invalid", 10s, [&](const auto& found) { unknown = found; }, loop);
     ASSERT_TRUE(loop.runUntil([&] { return numeric && unknown; }, 30s));
     ASSERT_EQ(numeric->size(), 1u);
     EXPECT_EQ(numeric->front().to_string(), "127.0.0.7");

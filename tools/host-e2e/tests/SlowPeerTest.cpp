@@ -85,7 +85,8 @@ private:
             if (c < 0) continue;
             std::string text;
             char buffer[4096];
-            for (ssize_t n; (n = ::read(c, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+            for (ssize_t n; (n = ::read(c, buffer, sizeof buffer)) > 0;)
+                text.append(buffer, static_cast<std::size_t>(n));
             ::close(c);
             std::lock_guard<std::mutex> lock(mutex_);
             commands_.push_back(text);
@@ -127,9 +128,9 @@ protected:
     // The time the status page takes to answer in full; a minute when it does not.
     Clock::duration StatusPageTime() {
         const auto asked = Clock::now();
-        const std::string answer = answerTo(serverPort_.port(),
-                                            "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n",
-                                            seconds(60));
+        const std::string answer =
+            answerTo(serverPort_.port(), "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n",
+                     seconds(60));
         if (answer.rfind("HTTP/1.0 200 OK", 0) != 0) return seconds(60);
         return Clock::now() - asked;
     }
@@ -211,9 +212,9 @@ TEST_F(SlowPeer, AJukeboxThatNeverAcceptsHoldsOnlyItsOwnCommand) {
     std::this_thread::sleep_for(seconds(1));
 
     const auto pageAsked = Clock::now();
-    const std::string page = answerTo(folder_.webPort(),
-                                      "GET /jukebox.asp HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n",
-                                      seconds(60));
+    const std::string page =
+        answerTo(folder_.webPort(), "GET /jukebox.asp HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n",
+                 seconds(60));
     EXPECT_TRUE(holds(page, "done")) << page;
     EXPECT_TRUE(kitchen.waitFor("two", kPrompt));
     EXPECT_LT(Clock::now() - pageAsked, kPrompt);
@@ -301,9 +302,9 @@ TEST(SlowPeerShare, AShareThatStopsAnsweringHoldsNothingDuringAPowerCycle) {
         // The first look at the marker comes 3 s after the power is back.
         std::this_thread::sleep_for(seconds(4));
         const auto asked = Clock::now();
-        const std::string answer = answerTo(serverPort.port(),
-                                            "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n",
-                                            seconds(30));
+        const std::string answer =
+            answerTo(serverPort.port(), "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n",
+                     seconds(30));
         EXPECT_EQ(answer.rfind("HTTP/1.0 200 OK", 0), 0u);
         EXPECT_LT(Clock::now() - asked, kPrompt);
         const auto volumeAsked = Clock::now();
@@ -381,7 +382,8 @@ TEST(SlowPeerShare, AKillInAPowerCycleLeavesNoApplianceDarkAfterTheRestart) {
         {
             ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
             ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
-            EXPECT_TRUE(holds(folder.log(), "kitchen Zephra power cycle interrupted by a restart: switching C5 back on"))
+            EXPECT_TRUE(
+                holds(folder.log(), "kitchen Zephra power cycle interrupted by a restart: switching C5 back on"))
                 << folder.log();
             EXPECT_EQ(value(host, "hs.DeviceStatus(\"C5\")"), "2");
             EXPECT_NE(value(host, "ZephraLED(\"kitchen\", \"top on\")"), "");
@@ -555,10 +557,11 @@ private:
 void WriteNamedAppliances(const HostFolder& folder, const Appliances& appliances, const std::string& homeseerIP) {
     const std::string kitchenPort = appliances.http("kitchen").substr(appliances.http("kitchen").find(':'));
     const std::string hallPort = appliances.http("hall").substr(appliances.http("hall").find(':'));
-    folder.write("Config/dkvZephraUtilities.ini",
-                 "[Zephra Utilities]\r\nHomeseerIP=" + homeseerIP + "\r\nIncludeHeaderLinks=0\r\n[Zephra Names]\r\n"
-                 "127.0.19.3/slowhall.test" + hallPort + "=\"Hall\"\r\n" +
-                 "127.0.0.2/kitchen.test" + kitchenPort + "=\"Kitchen\"\r\n");
+    folder.write("Config/dkvZephraUtilities.ini", "[Zephra Utilities]\r\nHomeseerIP=" + homeseerIP +
+                                                      "\r\nIncludeHeaderLinks=0\r\n[Zephra Names]\r\n"
+                                                      "127.0.19.3/slowhall.test" +
+                                                      hallPort + "=\"Hall\"\r\n" + "127.0.0.2/kitchen.test" +
+                                                      kitchenPort + "=\"Kitchen\"\r\n");
 }
 
 TEST(SlowName, ASlowNameHoldsOnlyItsOwnApplianceAndACommandGivenUpIsNeverDelivered) {
