@@ -67,6 +67,7 @@ struct Request {
     http::request<http::empty_body> message;
     boost::beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
+    bool sent = false;  // its bytes have begun to go: the peer may act on it whatever comes after
 
     void cancel() {
         error_code ignored;
@@ -139,6 +140,7 @@ struct HiddenBrowser::Impl : std::enable_shared_from_this<Impl> {
     }
 
     void send(const std::shared_ptr<Request>& request) {
+        request->sent = true;
         http::async_write(request->socket, request->message,
                           guarded(request, [](Impl& self, Request& r, const error_code& ec, std::size_t) {
                               if (ec) return self.fail(r, ec);
@@ -178,7 +180,9 @@ HiddenBrowser::~HiddenBrowser() {
 void HiddenBrowser::Navigate2(const std::string& url) { impl_->navigate(url); }
 
 void HiddenBrowser::Stop() {
-    if (impl_->current) impl_->current->cancel();
+    // A request already sent goes on: its answer still tells what the peer did with it.
+    if (!impl_->current || impl_->current->sent) return;
+    impl_->current->cancel();
     impl_->current.reset();
 }
 

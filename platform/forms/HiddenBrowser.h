@@ -32,7 +32,8 @@ public:
     // Starts fetching `url` (http://host[:port]/path?query); characters a URL may not
     // hold are sent encoded as %XX. Returns at once.
     void Navigate2(const std::string& url);
-    // Drops the request under way, its name lookup too; no page completes for it.
+    // Drops a request not yet sent (still looking its host up or connecting), its name lookup
+    // too; no page completes for it. A request already sent goes on, and its page completes.
     void Stop();
 
     // The last completed page (empty before the first).

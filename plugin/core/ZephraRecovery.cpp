@@ -322,7 +322,8 @@ void Zephra::CommandTimedOut() {
         Step(kLogTimeout, [&] { SendTheCommand(); });
     } else {
         if (CurrentCommand_.rfind(kLoadWav, 0) == 0) isSpeaking_ = false;  // the speech is given up
-        // A request given up is dropped, its name lookup too: it must not reach the appliance later.
+        // A request given up before it went is dropped, its name lookup too: it must not reach the
+        // appliance later. One already sent is read on: its answer tells what the appliance took.
         if (!pause && IEObj_) IEObj_->Stop();
         if (!pause) NoteGivenUp();
         if (!pause && !Back_) Step(kLogTimeout, [&] { NoteNotBack(kNoAnswer); });

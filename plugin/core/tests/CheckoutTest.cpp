@@ -118,7 +118,10 @@ TEST_F(Checkout, AnApplianceThatDoesNotAnswerHoldsEachTestUpForThirtySecondsAtMo
     }
     EXPECT_EQ(progress, kProgress);
     EXPECT_FALSE(givenUp.empty());
+    // The page given up leaves the browser as the appliance last had it, not full screen.
     EXPECT_EQ(malfunctions, (Strings{"dkvZephra Zephra Test Malfunction |No answer to ZephraTestMessage.HTML",
+                                     "dkvZephra Zephra Test Malfunction |BrowserFullScreen reports full screen "
+                                     "after push page",
                                      "dkvZephra Zephra Test Malfunction |No answer to ToggleBrowserFullScreen",
                                      "dkvZephra Zephra Test Malfunction |No answer to BrowserFullScreen",
                                      "dkvZephra Zephra Test Malfunction |No answer to SetVolume",
