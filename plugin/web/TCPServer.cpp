@@ -271,10 +271,9 @@ int16_t TCPServer::GivesWay() const {
     if (const int16_t stalled = StalledStream(); stalled != 0) return stalled;
     std::vector<const forms::RequestArrival*> arrivals(HighestSlot() + 1, nullptr);
     for (int16_t slot = 1; slot <= HighestSlot(); ++slot) {
-        // A connection that seems silent but whose first bytes have come, not read yet (a busy
-        // machine), has a request on its way.
-        if (SlotState(slot) != forms::sckConnected || answering_[slot] || streams_[slot] ||
-            (!arrivals_[slot].Heard() && Socket(slot).InputWaiting()))
+        // One that has sent nothing is not closed for a newcomer: it is held again once a request
+        // waits for its slot (FollowCapacity), so a client whose request comes late loses nothing.
+        if (SlotState(slot) != forms::sckConnected || answering_[slot] || streams_[slot] || !arrivals_[slot].Heard())
             continue;
         arrivals[slot] = &arrivals_[slot];
     }

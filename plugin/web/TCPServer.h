@@ -19,8 +19,8 @@
 // make room; one whose reader has taken nothing for 4 minutes is reset), then the
 // connection whose request has been slowest to arrive (head or body; forms/RequestArrival.h), so
 // stalled readers and slow senders cannot hold every slot;
-// one that has sent nothing yet gives way only after a second, so that a burst of newcomers does
-// not push out clients whose requests are on their way. Those whose request is whole (queued or
+// one that has sent nothing yet is never closed for a newcomer (it is held again, below), so that a
+// burst whose requests come late loses none. Those whose request is whole (queued or
 // answered) keep their slots. With none that may give way, newcomers wait in the system's
 // backlog until a slot frees; the listener holds them meanwhile (up to 4000, the oldest that has
 // sent nothing closed for a newcomer beyond them, none silent past 10 s; forms/RequestArrival.h), so that a crowd that connects and sends

@@ -604,6 +604,37 @@ TEST(TCPServer, AClientThatStopsReadingIsDroppedWithoutHoldingUpOthers) {
     EXPECT_GE(s.bed.loop.now() - start, 14s);
 }
 
+// A burst from a machine so busy that its clients' requests come seconds after they connected:
+// 50 fill every slot, 60 more connect two seconds later (on the loop's clock), and only then do all
+// send their requests. None of them is closed for a newcomer while it is silent: each is answered.
+TEST(TCPServer, ABurstWhoseRequestsComeSecondsLateIsAllAnswered) {
+    ServerBed s;
+    s.bed.loop.setSettleTimeout(20ms);
+    s.bed.app.write("HTML/x.htm", "late but answered");
+    TCPServer& server = s.Server();
+    std::vector<std::unique_ptr<WebClient>> clients;
+    for (int i = 0; i < TCPServer::kHighestSlot; ++i) clients.push_back(std::make_unique<WebClient>(s.port));
+    ASSERT_TRUE(s.WaitFor([&] { return server.OpenConnectionCount == TCPServer::kHighestSlot; }));
+    const auto start = s.bed.loop.now();
+    ASSERT_TRUE(s.WaitFor([&] { return s.bed.loop.now() - start >= 2s; }));
+    for (int i = 0; i < 60; ++i) clients.push_back(std::make_unique<WebClient>(s.port));
+    // The newcomers are held while every slot is taken by a silent connection.
+    s.Settle([&] { return server.Socket(0).HeldCount() >= 60; });
+    for (auto& client : clients) client->Send(kGetPage);
+    std::size_t answered = 0, closedEmpty = 0;
+    ASSERT_TRUE(s.WaitFor([&] {
+        answered = closedEmpty = 0;
+        for (auto& client : clients) {
+            if (!client->ClosedByServer() && !client->Pump()) continue;
+            answered += client->Received().ends_with("late but answered");
+            closedEmpty += client->Received().empty();
+        }
+        return answered + closedEmpty == clients.size();
+    }));
+    EXPECT_EQ(answered, clients.size());
+    EXPECT_EQ(closedEmpty, 0u);
+}
+
 // `count` clients that ask for the .wav and never read its answer (small receive buffers).
 std::vector<std::unique_ptr<WebClient>> NonReaders(int port, int count) {
     std::vector<std::unique_ptr<WebClient>> clients;
