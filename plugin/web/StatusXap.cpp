@@ -309,7 +309,7 @@ FilterSave PlannedFilterSave(PluginState& state) {
                           const std::string& drawnAs, const std::string& posted) {
             if (!changed || !save.problem.empty()) return now;
             if (!AsDrawn(state, field, drawnAs)) {
-                save.problem = std::string(settings::kNothingSaved) + shown + kOfFilter + row + kChangedSince;
+                save.problem = settings::ChangedMeanwhile(shown + (kOfFilter + row), settings::Editor::Page);
                 save.field = field;
             }
             return posted;
