@@ -226,6 +226,7 @@ bool AsDrawn(PluginState& state, const std::string& field, const std::string& po
 std::string ChangedSinceDrawn(PluginState& state, const std::string& field, const std::string& now,
                               const std::string& posted, const std::string& shown) {
     if (now == posted || AsDrawn(state, field, now)) return {};
+    state.Part<StatusPageState>().Unseen.push_back(field);
     return settings::ChangedMeanwhile(shown, settings::Editor::Page);
 }
 
@@ -423,7 +424,10 @@ void FormatScreen(PluginState& state, FastString& fs) {
     }
     // What the page shows as stored, so that its save writes only what its user changed.
     Trapped(state, kTagFormatScreen, [&] {
-        const Drawing& building = state.Part<StatusPageState>().Building;
+        const StatusPageState& page = state.Part<StatusPageState>();
+        Drawing building = page.Building;
+        if (page.ShowPosted)
+            for (const std::string& field : page.Unseen) building.fields[field] = kUnseen;
         fs.Add(std::string("<input type='hidden' name='") + kDrawnField + "' value='" + DrawingText(building) + "'>");
         fs.Add(std::string("<input type='hidden' name='") + kBoxesField + "' value='" +
                HTMLEncode(vb::Join(building.boxes, ",")) + "'>");
@@ -445,6 +449,7 @@ void FormatScreen(PluginState& state, FastString& fs) {
     page.SaveNote.clear();
     page.RefusedField.clear();
     page.ShowPosted = false;
+    page.Unseen.clear();
     page.Found = {};
     page.FoundNoted = false;
     page.Building = {};

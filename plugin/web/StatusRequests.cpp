@@ -269,6 +269,7 @@ DisplayOptions PostedOptions(PluginState& state) {
 void SavePage(PluginState& state) {
     HostInterfaceState& options = state.hostInterface;
     StatusPageState& page = state.Part<StatusPageState>();
+    page.Unseen.clear();
     auto refuse = [&](const std::string& problem, const std::string& field) {
         page.SaveProblem = problem;
         page.RefusedField = field;

@@ -97,9 +97,14 @@ TEST(StatusSave, AFieldAnotherEditorChangedSinceThePageWasDrawnIsTheirs) {
         ASSERT_NE(theirs, start);
         const std::string answer = bed.page(StatusBed::Post(mine, "Save", {{c.field, c.mine}, {"SleepInterval", "4"}}));
         EXPECT_EQ(bed.Ini(), theirs);
-        EXPECT_NE(answer.find("Nothing was saved: " + c.named +
-                              " was changed by another editor since the page was drawn: reload the page."),
-                  std::string::npos);
+        const std::string refusal = "Nothing was saved: " + c.named +
+                                    " was changed by another editor since the page was drawn: reload the page.";
+        EXPECT_NE(answer.find(refusal), std::string::npos);
+        // The page that answers shows what was typed, not the other value: saved again as it stands, it is
+        // refused again.
+        const std::string again = bed.page(StatusBed::Post(answer, "Save"));
+        EXPECT_EQ(bed.Ini(), theirs);
+        EXPECT_NE(again.find(refusal), std::string::npos);
         bed.page(StatusBed::Post(mine, "Save", {{c.field, c.theirs}, {"SleepInterval", "4"}}));
         EXPECT_EQ(bed.Setting(kMain, "SleepMonitorInterval"), "4");
     }

@@ -56,6 +56,9 @@ test('two pages: a field the other changed since the page was drawn is refused b
     // Ann and Carol, drawn before, change what Bob changed: each is refused by the field's name, Bob's values stay.
     await refused(ann, ini, { Motion1: 'M5', Location0: 'Kitchen2' }, changedSince('Motion of unit 2 (Hall)'));
     await refused(carol, ini, { PushDelay: '8', FontColor: 'blue' }, changedSince('Seconds for Server to Respond'));
+    // The page that answers shows what Carol typed, not Bob's value: saved again as it stands, it is refused again.
+    assert.strictEqual(await carol.inputValue("input[name='PushDelay']"), '8');
+    await refused(carol, ini, {}, changedSince('Seconds for Server to Respond'));
 
     // Drawn again, Ann's changes of fields Bob left alone are stored beside his.
     await ann.goto(status);
