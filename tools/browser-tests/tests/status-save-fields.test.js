@@ -9,22 +9,7 @@ const { test } = require('node:test');
 const assert = require('node:assert');
 const { execFileSync } = require('node:child_process');
 const { startHost, launchBrowser } = require('../lib/zephra-host');
-const { diff, statusPages } = require('../lib/settings-diff');
-
-const save = (page) => Promise.all([page.waitForNavigation(), page.click("input[name='Save']")]);
-
-async function typed(page, fields) {
-  for (const [name, value] of Object.entries(fields)) await page.fill(`input[name='${name}']`, value);
-  await save(page);
-}
-
-// `fields` typed on `page` and saved: refused by `message`, the settings file (`ini()`) as it was.
-async function refused(page, ini, fields, message) {
-  const before = ini();
-  await typed(page, fields);
-  assert.deepStrictEqual(diff(before, ini()), []);
-  assert.strictEqual(await page.textContent('.saveproblem'), message);
-}
+const { diff, statusPages, typed, refused } = require('../lib/settings-diff');
 
 // `fields` typed on `page` and saved: the file gains `changes` and the page's note says `note`.
 async function stored(page, ini, fields, changes, note) {
