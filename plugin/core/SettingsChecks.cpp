@@ -26,6 +26,10 @@ constexpr const char* kNotAHost = " (an IPv4 address or a host name, without a p
 constexpr const char* kOf = " of ";
 constexpr const char* kUnit = "unit ";
 constexpr const char* kNoAddress = " has no IP: type the appliance's address, or clear the row.";
+constexpr const char* kChangedOnPage = " was changed by another editor since the page was drawn: reload the page.";
+constexpr const char* kChangedInWindow =
+    " was changed by another editor since the window opened; press Cancel and open the window again to see the "
+    "settings as they are now.";
 constexpr const char* kOfGroup = " of Group ";
 constexpr const char* kRow = ", row ";
 constexpr int kRowsPerGroup = kSlideRows;
@@ -179,6 +183,10 @@ std::string Unaddressed(int index, const std::string& name) {
 
 std::string UnitFieldShown(const std::string& label, int index, const std::string& name) {
     return label + kOf + UnitShown(index, name);
+}
+
+std::string ChangedMeanwhile(const std::string& shown, Editor editor) {
+    return kNothingSaved + shown + (editor == Editor::Page ? kChangedOnPage : kChangedInWindow);
 }
 
 std::string OutsideCodePage(uint32_t codePoint) { return CodePointName(codePoint) + kOutsideCodePage; }

@@ -49,6 +49,13 @@ std::string Unaddressed(int index, const std::string& name);
 // A field of a unit's row as a refusal names it: "Power of unit 2 (Kitchen)".
 std::string UnitFieldShown(const std::string& label, int index, const std::string& name);
 
+// The editor a refusal speaks to: a page (which is reloaded) or the setup window (which is opened again).
+enum class Editor { Page, Window };
+// The refusal of a change to a field that another editor (another page, the setup window, a host
+// script) changed since this one showed it: the other change is kept. "Nothing was saved: Font Color was
+// changed by another editor since the page was drawn: reload the page."
+std::string ChangedMeanwhile(const std::string& shown, Editor editor);
+
 // A character outside the code page, as a refusal's `what`. The two wordings differ as the texts do: a page posts a
 // reference to a character its code page lacks, while the window's box holds the very character the user typed.
 // A posted text's: "U+65E5, a character outside the Windows-1252 code page".

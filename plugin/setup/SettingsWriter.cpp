@@ -103,6 +103,14 @@ std::optional<std::string> StateOf(const forms::Control& control) {
     return std::nullopt;
 }
 
+// The controls of one field: an option button's whole group, else the control alone.
+std::vector<const forms::Control*> FieldControls(const forms::Form& form, const forms::Control& control) {
+    if (!dynamic_cast<const forms::OptionButton*>(&control)) return {&control};
+    std::vector<const forms::Control*> group;
+    for (int i = 0; const forms::Control* c = form.FindControl(control.Name(), i); ++i) group.push_back(c);
+    return group;
+}
+
 }  // namespace
 
 // A setting's value as its control holds it, in its written form.
@@ -204,8 +212,7 @@ std::vector<const forms::Control*> ZephraSetup::Edits() {
     return edits;
 }
 
-void ZephraSetup::Take(const forms::Control& edited, const std::string& name, int index) {
-    forms::Control* own = FindControl(name, index);
+void ZephraSetup::Take(const forms::Control& edited, forms::Control* own) {
     if (auto* box = dynamic_cast<const forms::TextBox*>(&edited)) {
         if (auto* mine = dynamic_cast<forms::TextBox*>(own)) mine->Text(box->Text());
     } else if (auto* check = dynamic_cast<const forms::CheckBox*>(&edited)) {
@@ -215,6 +222,14 @@ void ZephraSetup::Take(const forms::Control& edited, const std::string& name, in
     } else if (auto* list = dynamic_cast<const forms::ComboBox*>(&edited)) {
         if (auto* mine = dynamic_cast<forms::ComboBox*>(own)) mine->Text(list->Text());
     }
+}
+
+forms::Control* ZephraSetup::Counterpart(ZephraSetup& window, const forms::Control& edited, int row, int slot) {
+    if (row < 0) return FindControl(edited.Name(), edited.Index());
+    if (slot < 0) return nullptr;
+    if (edited.Name() == window.SlideGroupOptions(row)(0).Name())
+        return FindControl(SlideGroupOptions(slot)(0).Name(), edited.Index());
+    return FindControl(edited.Name(), slot);
 }
 
 int ZephraSetup::UnitSlotOf(const forms::Control& control) {
@@ -293,18 +308,28 @@ std::string ZephraSetup::TakeEdits(ZephraSetup& window, const std::vector<const 
         place = m;
         taken[static_cast<std::size_t>(m)] = true;
     }
+    auto counterpart = [&](const forms::Control& control) {
+        const int n = window.UnitSlotOf(control);
+        return Counterpart(window, control, n, n < 0 ? kNowhere : now[static_cast<std::size_t>(n)]);
+    };
+    // A field the user changed is theirs to write while the settings hold what the window showed
+    // of it (or that very change); a change another editor made meanwhile is kept, and this one
+    // refused by name.
     for (const forms::Control* control : edits) {
-        const int n = window.UnitSlotOf(*control);
-        if (n < 0) {
-            Take(*control, control->Name(), control->Index());
-            continue;
+        const forms::Control* own = counterpart(*control);
+        if (!own) continue;
+        std::string shown, typed, held;
+        for (const forms::Control* c : FieldControls(window, *control)) {
+            auto loaded = window.asLoaded_.find(c);
+            shown += (loaded == window.asLoaded_.end() ? std::string("\x03") : loaded->second) + "\x02";
+            typed += StateOf(*c).value_or("") + "\x02";
         }
-        const int m = now[static_cast<std::size_t>(n)];
-        if (m < 0) continue;
-        if (control->Name() == window.SlideGroupOptions(n)(0).Name())
-            Take(*control, SlideGroupOptions(m)(0).Name(), control->Index());
-        else Take(*control, control->Name(), m);
+        for (const forms::Control* c : FieldControls(*this, *own)) held += StateOf(*c).value_or("") + "\x02";
+        if (held != shown && held != typed)
+            return settings::ChangedMeanwhile(window.FieldName(*control), settings::Editor::Window);
     }
+    for (const forms::Control* control : edits)
+        if (forms::Control* own = counterpart(*control)) Take(*control, own);
     std::array<int, kUnitSlots> rows;
     rows.fill(kNowhere);
     for (int n = 0; n < units.count; ++n)

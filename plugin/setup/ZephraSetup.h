@@ -228,9 +228,11 @@ private:
     std::string UpdateFromWindow();
     // The controls whose state differs from what the window showed when it opened.
     std::vector<const forms::Control*> Edits();
-    // Puts the state of `edited` (a control of another instance) into this one's control of that
-    // name and index.
-    void Take(const forms::Control& edited, const std::string& name, int index);
+    // Puts the state of `edited` (a control of another instance) into this one's control `own`.
+    static void Take(const forms::Control& edited, forms::Control* own);
+    // This one's control for `edited`, a control of `window` (of its unit row `row`, -1 for none),
+    // when the row's entry lies in this one's row `slot`; nullptr for a unit whose entry is gone.
+    forms::Control* Counterpart(ZephraSetup& window, const forms::Control& edited, int row, int slot);
     // Puts the edits of `window` (another instance, loaded earlier) into this one, each unit's
     // into the row its entry lies in now; "" when taken, else the refusal.
     std::string TakeEdits(ZephraSetup& window, const std::vector<const forms::Control*>& edits);

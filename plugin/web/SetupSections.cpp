@@ -76,7 +76,9 @@ std::string CheckBox(const std::string& field, const forms::CheckBox& box, const
 // as cleared). A field posted as its page showed it keeps what the control holds too: the
 // control was read afresh, and the user did not change the field. A text the user changed is
 // checked as the settings table says; the first refused one is noted with its field, and the
-// text is copied all the same, so that the page answering the refusal shows what was typed.
+// text is copied all the same, so that the page answering the refusal shows what was typed. A
+// changed field is the user's to write only while the file holds what their page showed: one
+// another editor changed meanwhile is refused by `named` (the refusal's name of the field).
 // While a page is drawn, the same walk notes each field's value as a post would give it.
 struct Updater {
     PluginState& state;
@@ -95,34 +97,48 @@ struct Updater {
         if (std::find(page.Changed.begin(), page.Changed.end(), name) == page.Changed.end())
             page.Changed.push_back(name);
     }
+    // The first refusal of the copy, with its field.
+    void Refuse(const std::string& problem, const std::string& field) {
+        if (!page.CopyRefusal.empty() || problem.empty()) return;
+        page.CopyRefusal = problem;
+        page.CopyRefusedField = field;
+    }
+    // A changed field whose value the file holds `now`.
+    void Merge(const std::string& field, const std::string& now, const std::string& posted, const std::string& named) {
+        if (page.CopyRefusal.empty()) Refuse(ChangedSinceDrawn(state, field, now, posted, named), field);
+    }
     // A text box's or a drop-down's text; a post that does not carry the field leaves it.
     // `refusal` checks a changed text.
     template <class Box, class Checker>
-    void Typed(Box& box, const std::string& field, const Checker& refusal, const std::string& shown = {}) {
+    void Typed(Box& box, const std::string& field, const Checker& refusal, const std::string& named,
+               const std::string& shown = {}) {
         if (Noting()) return Note(field, box.Text());
         StatusSetup(state).PostedAs(box, field);
         if (FieldMissing(state, field)) return;
         Trapped(state, tag, [&] {
             const std::string posted = ExactPostedField(state, field);
             if (AsDrawn(field, posted)) return;
-            if (page.CopyRefusal.empty()) {
-                page.CopyRefusal = refusal(posted);
-                if (!page.CopyRefusal.empty()) page.CopyRefusedField = field;
-            }
+            if (page.CopyRefusal.empty()) Refuse(refusal(posted), field);
+            Merge(field, box.Text(), posted, named);
             if (box.Text() != posted) Changed(field, shown);
             box.Text(posted);
         });
     }
     void Text(forms::TextBox& box, const std::string& field, const settings::Setting& row) {
-        Typed(box, field, [&](const std::string& text) { return settings::Refusal(row, text); });
+        Typed(
+            box, field, [&](const std::string& text) { return settings::Refusal(row, text); },
+            settings::ShownName(row));
     }
     void Voice(forms::ComboBox& box, const std::string& field, const settings::Setting& row) {
-        Typed(box, field, [&](const std::string& text) { return settings::Refusal(row, text); });
+        Typed(
+            box, field, [&](const std::string& text) { return settings::Refusal(row, text); },
+            settings::ShownName(row));
     }
     // A family's text field of an index; a unit's is named with the unit's name as it stands
     // (in the slot the row's edits go to), by the row the page shows it in.
     void FamilyText(forms::TextBox& box, const std::string& field, const settings::Family& family,
-                    const settings::FamilyField& f, int row, int slot, const std::string& shown) {
+                    const settings::FamilyField& f, int row, int slot, const std::string& named,
+                    const std::string& shown) {
         Typed(
             box, field,
             [&](const std::string& text) {
@@ -132,10 +148,11 @@ struct Updater {
                         : std::string();
                 return settings::Refusal(family, f, row, text, name);
             },
-            shown);
+            named, shown);
     }
     // A check box the post does not carry, nor its page's list of boxes, is left as it is.
-    void Check(forms::CheckBox& box, const std::string& field, const std::string& shown = {}) {
+    void Check(forms::CheckBox& box, const std::string& field, const std::string& named,
+               const std::string& shown = {}) {
         if (Noting()) {
             page.Noting->boxes.push_back(field);
             return Note(field, box.Value() == 1 ? "1" : "0");
@@ -144,22 +161,26 @@ struct Updater {
             if (BoxUnsaid(state, field)) return;
             const int16_t posted = FormItemValue(state, field);
             if (AsDrawn(field, posted ? "1" : "0")) return;
+            Merge(field, box.Value() == 1 ? "1" : "0", posted ? "1" : "0", named);
             if (box.Value() != posted) Changed(field, shown);
             box.Value(posted);
         });
     }
     // Element k selected exactly when the posted value is the digit k.
-    void Options(forms::OptionGroup& group, const std::string& field, const std::string& shown = {}) {
-        if (Noting()) {
-            std::string selected;
-            for (int k = 0; k <= group.UBound(); ++k)
-                if (group(k).Value()) selected = std::to_string(k);
-            return Note(field, selected);
-        }
+    void Options(forms::OptionGroup& group, const std::string& field, const std::string& named,
+                 const std::string& shown = {}) {
+        auto selected = [&] {
+            std::string k;
+            for (int i = 0; i <= group.UBound(); ++i)
+                if (group(i).Value()) k = std::to_string(i);
+            return k;
+        };
+        if (Noting()) return Note(field, selected());
         if (FieldMissing(state, field)) return;
         Trapped(state, tag, [&] {
             const std::string posted = PostedField(state, field);
             if (AsDrawn(field, posted)) return;
+            Merge(field, selected(), posted, named);
             for (int k = 0; k <= group.UBound(); ++k) {
                 if (group(k).Value() != (posted == std::to_string(k))) Changed(field, shown);
                 group(k).Value(posted == std::to_string(k));
@@ -365,11 +386,14 @@ void UpdateSection(PluginState& state, const Section& section) {
             case settings::Fill::NumericText: u.Text(d.Control<forms::TextBox>(*row), field, *row); break;
             case settings::Fill::Voice: u.Voice(d.aVoiceCB, field, *row); break;
             case settings::Fill::LeadingNumber:
-            case settings::Fill::WholeNumber: u.Check(d.Control<forms::CheckBox>(*row), field); break;
-            case settings::Fill::ServerOption: u.Options(d.aTCPServerOption, field); break;
+            case settings::Fill::WholeNumber:
+                u.Check(d.Control<forms::CheckBox>(*row), field, settings::ShownName(*row));
+                break;
+            case settings::Fill::ServerOption: u.Options(d.aTCPServerOption, field, settings::ShownName(*row)); break;
             case settings::Fill::Sounds:
                 for (int k = 0; k <= d.Check1.UBound(); ++k)
-                    u.Check(d.Check1(k), field + "_" + std::to_string(k), row->key);
+                    u.Check(d.Check1(k), field + "_" + std::to_string(k),
+                            settings::ShownName(*row) + " (" + d.Check1(k).Caption() + ")", row->key);
                 break;
             case settings::Fill::None: break;
             }
@@ -434,20 +458,24 @@ void UpdateFamilyField(PluginState& state, Updater& u, const settings::Family& f
     // A unit's field is told by the row the user saw it in and the name the row shows (as the
     // unit holds it when the post leaves the name out).
     std::string shown;
+    std::string named;
     if (!u.Noting() && &family == &settings::Units()) {
-        const std::string named = settings::PostedName(family.fields.front(), n);
-        const std::string name = FieldPosted(state, named)
-                                     ? PostedField(state, named)
+        const std::string nameField = settings::PostedName(family.fields.front(), n);
+        const std::string name = FieldPosted(state, nameField)
+                                     ? PostedField(state, nameField)
                                      : d.Control<forms::TextBox>(family.fields.front(), slot).Text();
         shown = settings::UnitShown(n, name) + " " + (f.heading ? f.heading : field);
+        named = settings::ShownName(family, f, n, name);
+    } else if (!u.Noting()) {
+        named = settings::ShownName(family, f, n);
     }
     switch (f.fill) {
     case settings::FieldFill::Text:
-        u.FamilyText(d.Control<forms::TextBox>(f, slot), field, family, f, n, slot, shown);
+        u.FamilyText(d.Control<forms::TextBox>(f, slot), field, family, f, n, slot, named, shown);
         break;
     case settings::FieldFill::Code: break;  // shown, never posted
-    case settings::FieldFill::SlideGroup: u.Options(d.SlideGroupOptions(slot), field, shown); break;
-    case settings::FieldFill::Switch: u.Check(d.Control<forms::CheckBox>(f, slot), field, shown); break;
+    case settings::FieldFill::SlideGroup: u.Options(d.SlideGroupOptions(slot), field, named, shown); break;
+    case settings::FieldFill::Switch: u.Check(d.Control<forms::CheckBox>(f, slot), field, named, shown); break;
     }
 }
 

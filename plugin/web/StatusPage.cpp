@@ -13,6 +13,7 @@
 #include "core/PluginState.h"
 #include "core/PluginVersion.h"
 #include "core/RequestItems.h"
+#include "core/SettingsChecks.h"
 #include "core/SettingsTable.h"
 #include "homeseer/Device.h"
 #include "setup/ZephraSetup.h"
@@ -178,7 +179,8 @@ void LoadSetupForPage(PluginState& state) {
     page.Noting = nullptr;
 }
 
-// The display options as stored, as a post of the unchanged page gives them.
+}  // namespace
+
 void NoteOptions(const HostInterfaceState& options, Drawing& drawing) {
     drawing.fields["ShowControl"] = options.ShowControl ? "1" : "";
     drawing.fields["ShowSetup"] = options.ShowSetup ? "1" : "";
@@ -188,8 +190,6 @@ void NoteOptions(const HostInterfaceState& options, Drawing& drawing) {
     for (const char* box : {"ShowControl", "ShowSetup", "ShowReceiveMessages", "ShowReceiveDetail"})
         drawing.boxes.push_back(box);
 }
-
-}  // namespace
 
 std::string DrawingText(const Drawing& drawing) {
     std::string text;
@@ -221,6 +221,13 @@ bool AsDrawn(PluginState& state, const std::string& field, const std::string& po
     if (!drawn) return false;
     auto found = drawn->fields.find(field);
     return found != drawn->fields.end() && found->second == Digest(posted);
+}
+
+std::string ChangedSinceDrawn(PluginState& state, const std::string& field, const std::string& now,
+                              const std::string& posted, const std::string& shown) {
+    if (now == posted || AsDrawn(state, field, now)) return {};
+    state.Part<StatusPageState>().Unseen.push_back(field);
+    return settings::ChangedMeanwhile(shown, settings::Editor::Page);
 }
 
 ZephraSetup& StatusSetup(PluginState& state) {
@@ -417,7 +424,10 @@ void FormatScreen(PluginState& state, FastString& fs) {
     }
     // What the page shows as stored, so that its save writes only what its user changed.
     Trapped(state, kTagFormatScreen, [&] {
-        const Drawing& building = state.Part<StatusPageState>().Building;
+        const StatusPageState& page = state.Part<StatusPageState>();
+        Drawing building = page.Building;
+        if (page.ShowPosted)
+            for (const std::string& field : page.Unseen) building.fields[field] = kUnseen;
         fs.Add(std::string("<input type='hidden' name='") + kDrawnField + "' value='" + DrawingText(building) + "'>");
         fs.Add(std::string("<input type='hidden' name='") + kBoxesField + "' value='" +
                HTMLEncode(vb::Join(building.boxes, ",")) + "'>");
@@ -439,6 +449,7 @@ void FormatScreen(PluginState& state, FastString& fs) {
     page.SaveNote.clear();
     page.RefusedField.clear();
     page.ShowPosted = false;
+    page.Unseen.clear();
     page.Found = {};
     page.FoundNoted = false;
     page.Building = {};

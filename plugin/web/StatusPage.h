@@ -25,6 +25,7 @@ namespace zephra {
 class PluginState;
 class ZephraSetup;
 struct Drawing;
+struct HostInterfaceState;
 
 // The page text for `request`; `response` is kept as the page's current response.
 std::string StatusPage(PluginState& state, const vb::Variant& request, const vb::Variant& response);
@@ -75,11 +76,19 @@ int16_t FormItemValue(PluginState& state, const std::string& name);
 ZephraSetup& StatusSetup(PluginState& state);
 // The hidden field's text for a drawing: ASCII only, keys percent-encoded, values as digests.
 std::string DrawingText(const Drawing& drawing);
+// Notes the display options as stored, as a post of the unchanged page gives them.
+void NoteOptions(const HostInterfaceState& options, Drawing& drawing);
 // The drawing a post carries; nothing when it carries none that reads.
 std::optional<Drawing> PostedDrawing(PluginState& state);
 // Whether a posted field still holds what the save's page showed; false when the page's drawing
 // does not know the field.
 bool AsDrawn(PluginState& state, const std::string& field, const std::string& posted);
+// The refusal of a change the user made to `field` (`posted`), named `shown`, whose value the
+// settings hold `now`: "" while they hold what the save's page showed, or the change itself;
+// else another editor changed the field since, and that change is kept. A page that did not
+// show the field has nothing to compare with: its change is refused alike.
+std::string ChangedSinceDrawn(PluginState& state, const std::string& field, const std::string& now,
+                              const std::string& posted, const std::string& shown);
 // The refusal of the last save, when it names `field`, to be shown beside that field; else "".
 std::string ProblemBeside(PluginState& state, const std::string& field);
 

@@ -49,6 +49,10 @@ struct StatusPageState {
     std::string CopyRefusedField;
     // The page answering a refused save shows what was posted, not what is stored.
     bool ShowPosted = false;
+    // The fields whose change was refused because another editor changed them since the page was
+    // drawn: the page that answers shows what was typed, not the other value, so its drawing
+    // gives them a value no post matches, and saved again as it stands it is refused again.
+    std::vector<std::string> Unseen;
     // The page's own copy of the setup controls: a setup window open meanwhile keeps its edits.
     std::shared_ptr<ZephraSetup> Setup;
     // While a page is drawn: where its fields are noted. While a save copies a post: the

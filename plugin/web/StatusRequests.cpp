@@ -269,6 +269,7 @@ DisplayOptions PostedOptions(PluginState& state) {
 void SavePage(PluginState& state) {
     HostInterfaceState& options = state.hostInterface;
     StatusPageState& page = state.Part<StatusPageState>();
+    page.Unseen.clear();
     auto refuse = [&](const std::string& problem, const std::string& field) {
         page.SaveProblem = problem;
         page.RefusedField = field;
@@ -330,6 +331,23 @@ void SavePage(PluginState& state) {
     const bool newControl = changed("ShowControl", true), newSetup = changed("ShowSetup", true),
                newReceive = changed("ShowReceiveMessages", true), newDetail = changed("ShowReceiveDetail", true),
                newStatus = changed("ShowStatus", false);
+    // An option another editor changed since the page was drawn is theirs: the user's change of it is refused.
+    Drawing now;
+    NoteOptions(options, now);
+    const std::pair<const char*, bool> optionsChanged[] = {{"ShowControl", newControl},
+                                                           {"ShowSetup", newSetup},
+                                                           {"ShowReceiveMessages", newReceive},
+                                                           {"ShowReceiveDetail", newDetail},
+                                                           {"ShowStatus", newStatus}};
+    for (const auto& [field, isNew] : optionsChanged) {
+        if (!isNew) continue;
+        const std::string posted = PostedField(state, field);
+        const bool box = std::string(field) != "ShowStatus";
+        if (const std::string problem =
+                ChangedSinceDrawn(state, field, now.fields[field], box ? (posted.empty() ? "" : "1") : posted, field);
+            !problem.empty())
+            return refuse(problem, "");
+    }
     std::vector<homeseer::Host::IniSetting> batch;
     if (newControl) batch.push_back({kStatusSection, "ShowControl", text(shown.control)});
     if (newSetup) batch.push_back({kStatusSection, "ShowSetup", text(shown.setup)});

@@ -21,9 +21,9 @@ inline constexpr const char* kReaddressedTail = " now): reload the page.";
 inline constexpr const char* kReplacedSince = " was removed since the page was drawn (";
 inline constexpr const char* kReplacedBy = " holds ";
 inline constexpr const char* kReplacedTail = " now): reload the page.";
-// A part of a row another editor changed since the page was drawn.
-inline constexpr const char* kChangedSince =
-    " was changed by another editor since the page was drawn: reload the page.";
+// The drawn value of a field whose refused change the page shows over another editor's value:
+// no post gives it.
+inline constexpr const char* kUnseen = "\x01";
 // The hidden field that lists the check boxes the page shows.
 inline constexpr const char* kBoxesField = "boxes";
 // What a save did, shown on the page that answers it.

@@ -308,8 +308,9 @@ FilterSave PlannedFilterSave(PluginState& state) {
         auto merged = [&](const char* shown, const std::string& field, bool changed, const std::string& now,
                           const std::string& drawnAs, const std::string& posted) {
             if (!changed || !save.problem.empty()) return now;
-            if (!AsDrawn(state, field, drawnAs)) {
-                save.problem = std::string(settings::kNothingSaved) + shown + kOfFilter + row + kChangedSince;
+            if (std::string problem = ChangedSinceDrawn(state, field, drawnAs, posted, shown + (kOfFilter + row));
+                !problem.empty()) {
+                save.problem = std::move(problem);
                 save.field = field;
             }
             return posted;

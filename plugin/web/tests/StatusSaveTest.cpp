@@ -51,11 +51,63 @@ TEST(StatusSave, ThePageShowsTheFilesAndASaveKeepsWhatChangedSinceItWasDrawn) {
         EXPECT_EQ(bed.Setting(kMain, "LEDMotionTime"), std::to_string(round));
     }
     EXPECT_EQ(kept, 100);
-    // A field the user did change is stored over the script's value.
+    // A field the user changed that the script changed after the page was drawn is the script's:
+    // the save is refused by the field's name and stores nothing, the script's red stays.
     const std::string drawn = bed.Get();
     bed.host->SaveIniSetting(kMain, "FontColor", "\"red\"", SetupBed::kFile);
-    bed.page(StatusBed::Post(drawn, "Save", {{"FontColor", "blue"}}));
+    const std::string before = bed.Ini();
+    const std::string answer =
+        bed.page(StatusBed::Post(drawn, "Save", {{"FontColor", "blue"}, {"LEDMotionTime", "77"}}));
+    EXPECT_EQ(bed.Ini(), before);
+    EXPECT_EQ(bed.Setting(kMain, "FontColor"), "\"red\"");
+    EXPECT_NE(answer.find("Nothing was saved: Font Color was changed by another editor since the page was drawn: "
+                          "reload the page."),
+              std::string::npos);
+    // The same change posted with the script's value as the page shows it is the user's to make.
+    bed.page(StatusBed::Post(bed.Get(), "Save", {{"FontColor", "blue"}, {"LEDMotionTime", "77"}}));
     EXPECT_EQ(bed.Setting(kMain, "FontColor"), "\"blue\"");
+    EXPECT_EQ(bed.Setting(kMain, "LEDMotionTime"), "77");
+}
+
+// Each kind of field the page edits, changed by another page after this one was drawn: the other
+// change is kept, and this page's change of the same field is refused by the field's name, nothing
+// of its save stored; the same change made on both pages is no conflict, and the page's other
+// field is stored with it.
+TEST(StatusSave, AFieldAnotherEditorChangedSinceThePageWasDrawnIsTheirs) {
+    const struct {
+        const char* field;
+        std::string theirs, mine, named;
+    } cases[] = {
+        {"PushDelay", "6", "8", "Seconds for Server to Respond"},
+        {"Motion0", "M1", "M2", "Motion of unit 1 (Kit&#39;chen)"},
+        {"Power1", "P1", "P2", "Power of unit 2 (Den)"},
+        {"Option1", "2", "3", "Slide of unit 1 (Kit&#39;chen)"},
+        {"Dwell4", "30", "40", "Secs of Group 1, row 5"},
+        {"ShowStatus", "1", "0", "ShowStatus"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        StatusBed bed(
+            "[Zephra Names]\r\n192.168.9.5=\"Kit'chen,Q11,A3,A4,1,0,\"\r\n10.0.0.2/den=\"Den,Q1,,,0,0,\"\r\n"
+            "[Zephra Utilities]\r\nPushDelay=\"5\"\r\nSleepMonitorInterval=0\r\n");
+        const std::string mine = bed.Get();
+        const std::string start = bed.Ini();
+        bed.page(StatusBed::Post(bed.Get(), "Save", {{c.field, c.theirs}}));
+        const std::string theirs = bed.Ini();
+        ASSERT_NE(theirs, start);
+        const std::string answer = bed.page(StatusBed::Post(mine, "Save", {{c.field, c.mine}, {"SleepInterval", "4"}}));
+        EXPECT_EQ(bed.Ini(), theirs);
+        const std::string refusal = "Nothing was saved: " + c.named +
+                                    " was changed by another editor since the page was drawn: reload the page.";
+        EXPECT_NE(answer.find(refusal), std::string::npos);
+        // The page that answers shows what was typed, not the other value: saved again as it stands, it is
+        // refused again.
+        const std::string again = bed.page(StatusBed::Post(answer, "Save"));
+        EXPECT_EQ(bed.Ini(), theirs);
+        EXPECT_NE(again.find(refusal), std::string::npos);
+        bed.page(StatusBed::Post(mine, "Save", {{c.field, c.theirs}, {"SleepInterval", "4"}}));
+        EXPECT_EQ(bed.Setting(kMain, "SleepMonitorInterval"), "4");
+    }
 }
 
 // The changes of the settings file a page's post made: a batch is one (written in one rename by

@@ -1,6 +1,8 @@
-// The settings file as a test compares it, and a browser context of its own for each person.
+// The settings file as a test compares it, a browser context of its own for each person, and a person's
+// typed save of the status page.
 'use strict';
 
+const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const { WAIT } = require('./zephra-host');
@@ -48,4 +50,22 @@ async function statusPages(host, browser, count) {
   return { status, pages, ini };
 }
 
-module.exports = { entries, diff, person, statusPages };
+// The status page's "Save" clicked on `page`, once the page it leads to has come.
+const save = (page) => Promise.all([page.waitForNavigation(), page.click("input[name='Save']")]);
+
+// `fields` (name: text) typed on `page`, then saved.
+async function typed(page, fields) {
+  for (const [name, value] of Object.entries(fields)) await page.fill(`input[name='${name}']`, value);
+  await save(page);
+}
+
+// `fields` typed on `page` and saved: the save is refused with `message`, and the settings file (`ini()`) is as
+// it was.
+async function refused(page, ini, fields, message) {
+  const before = ini();
+  await typed(page, fields);
+  assert.deepStrictEqual(diff(before, ini()), []);
+  assert.strictEqual(await page.textContent('.saveproblem'), message);
+}
+
+module.exports = { entries, diff, person, statusPages, save, typed, refused };

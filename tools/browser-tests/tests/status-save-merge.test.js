@@ -10,11 +10,9 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { startHost, startAppliances, launchBrowser, freePort } = require('../lib/zephra-host');
-const { diff, statusPages } = require('../lib/settings-diff');
+const { diff, statusPages, save, typed, refused } = require('../lib/settings-diff');
 
 const INI = 'Config/dkvZephraUtilities.ini';
-
-const save = (page) => Promise.all([page.waitForNavigation(), page.click("input[name='Save']")]);
 
 // curl as a person types it: the answer's body.
 function curl(args) {
@@ -26,21 +24,6 @@ const noteOf = (body) => {
   const said = /<b class='(savenote|saveproblem)'>([^<]*)<\/b>/.exec(body);
   return said ? said[2] : '(none)';
 };
-
-// `fields` (name: text) typed on `page`, then saved.
-async function typed(page, fields) {
-  for (const [name, value] of Object.entries(fields)) await page.fill(`input[name='${name}']`, value);
-  await save(page);
-}
-
-// `fields` typed on `page` and saved: the save is refused with `message`, and the settings file (`ini()`) is as
-// it was.
-async function refused(page, ini, fields, message) {
-  const before = ini();
-  await typed(page, fields);
-  assert.deepStrictEqual(diff(before, ini()), []);
-  assert.strictEqual(await page.textContent('.saveproblem'), message);
-}
 
 const STATUS = ['[STATUS]', 'ShowControl=False', 'ShowSetup=True', 'ShowReceiveMessages=True',
   'ShowReceiveDetail=True', 'ShowStatus=2'];

@@ -733,6 +733,41 @@ TEST_F(SetupWindowByHand, AnEditOfAUnitOthersRemovedMeanwhileIsRefusedByItsName)
     EXPECT_EQ(Added(others, bed.Ini()), Strings{"127.0.0.3=\"Dupe,Q11,P5,,0,0,\"\r"});
 }
 
+// The page stores a setting and a unit's field while the window is open; the window's user
+// changes the same two by real input: each "Update" is refused by the field's label and the page's
+// values stay. Put back, the user's change of a field the page left alone is stored beside them.
+TEST_F(SetupWindowByHand, AFieldThePageChangedWhileTheWindowWasOpenIsRefusedByItsLabel) {
+    WorkedWindow bed(input, kThreeUnits);
+    std::string others, unit, setting;
+    bed.OnceShown("aMotion_0", [&] {
+        bed.page(StatusBed::Post(bed.Get(), "Save", {{"PushDelay", "9"}, {"Motion0", "M7"}}));
+        others = bed.Ini();
+    });
+    bed.Type("aMotion_0", "M8");
+    bed.UpdateRefused(unit, "refused-changed-unit.png");
+    bed.UntilTheBoxIsGone();
+    bed.Type("aMotion_0", "A4");
+    bed.ClickTab(1);
+    bed.Type("aPushDelay", "7");
+    bed.UpdateRefused(setting, "refused-changed-setting.png");
+    bed.UntilTheBoxIsGone();
+    bed.Type("aPushDelay", "5");
+    bed.ClickTab(0);
+    bed.Type("aPower_1", "P5");
+    bed.Close("OKButton");
+    bed.Work();
+    EXPECT_EQ(unit,
+              "Nothing was saved: Motion Device of unit 1 (Kitchen) was changed by another editor since the window "
+              "opened; "
+              "press Cancel and open the window again to see the settings as they are now.");
+    EXPECT_EQ(setting,
+              "Nothing was saved: Seconds for Server to Respond was changed by another editor since the window "
+              "opened; press Cancel and open the window again to see the settings as they are now.");
+    EXPECT_EQ(Removed(others, bed.Ini()), Strings{"127.0.0.3=\"Dupe,Q11,,,0,0,\"\r"});
+    EXPECT_EQ(Added(others, bed.Ini()), Strings{"127.0.0.3=\"Dupe,Q11,P5,,0,0,\"\r"});
+    EXPECT_EQ(bed.Setting("Zephra Utilities", "PushDelay"), "\"9\"");
+}
+
 // Six units, the seventh row empty; the six have device codes of another house, so that the
 // plug-in's own codes are free for the two added below.
 const std::string kSixUnits = IniText({
