@@ -246,5 +246,48 @@ TEST(HostLoopSlides, EndlessSlidesHoldNeitherThePluginNorTheEnd) {
     std::filesystem::remove(simLog);
 }
 
+// The same slide asked through the host's server (TCPServerOption=1), whose stub page asks the
+// plug-in for it: the stub's thread waits for it, not the loop, so a command reaches the kitchen
+// meanwhile; the slide's time ends it and the stub answers the empty slide.
+TEST(HostLoopSlides, AnEndlessSlideThroughTheHostsServerHoldsNeitherThePluginNorTheEnd) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-hostslides-" + std::to_string(getpid()) + ".log");
+    {
+        Appliances appliances(simLog);
+        HostFolder folder(appliances, {"Kitchen,[1,,,1"},
+                          {"TCPServerOption=1", "SlideASP0=\"endless.asp,25\"", "ScriptTimeout=10000"});
+        folder.write("HTML/endless.asp", "<% hs.WriteLog \"slide\", \"looping\" : Do : Loop %><html></html>");
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+
+        std::string answer;
+        Clock::time_point asked;
+        std::thread slide([&] {
+            answer = answerFrom("127.0.0.2", folder.webPort(), "/ZephraSlideshow.asp", [&] { asked = Clock::now(); });
+        });
+        const auto deadline = Clock::now() + kWait;
+        while (!holds(folder.log(), "| slide | looping") && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(holds(folder.log(), "| slide | looping")) << folder.log();
+        const auto start = Clock::now();
+        host.writeLine(R"(hs.Plugin("dkvZephra").ZephraVolume "kitchen", 44)");
+        EXPECT_TRUE(appliances.waitFor("kitchen", "/volume.shtml?44 ok volume=44"));
+        EXPECT_LT(Clock::now() - start, kAsIfIdle);
+        slide.join();
+        EXPECT_LT(Clock::now() - asked, std::chrono::seconds(10) + kAsIfIdle);
+        EXPECT_TRUE(answer.starts_with("HTTP/1.0 200")) << answer;
+        EXPECT_TRUE(holds(answer, "<body bgcolor='black'></body></html>")) << answer;
+        EXPECT_TRUE(holds(folder.log(), "ASPSlide -2147467260 endless.asp")) << folder.log();
+
+        std::thread another([&] { answerFrom("127.0.0.2", folder.webPort(), "/ZephraSlideshow.asp"); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto sent = Clock::now();
+        EXPECT_EQ(host.terminate(), 0);
+        EXPECT_LT(Clock::now() - sent, kAsIfIdle);
+        another.join();
+    }
+    std::filesystem::remove(simLog);
+}
+
 }  // namespace
 }  // namespace host_e2e
