@@ -1,22 +1,18 @@
 #include "homeseer/AspPages.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "automation/Class.h"
 #include "homeseer/HtmlServer.h"
-#include "homeseer/LoopObject.h"
 #include "script/AspPage.h"
+#include "script/LoopObject.h"
 #include "script/PageBuffer.h"
 #include "script/PageIncludes.h"
+#include "script/PageThreads.h"
 #include "script/ScriptControl.h"
 #include "vb/Conversions.h"
 #include "vb/Error.h"
@@ -218,75 +214,31 @@ PageAnswer redirected(const PageResponseObject& response) {
 
 }  // namespace
 
-// One page started: its request, how it is answered, its time, and how it is stopped.
-struct AspPages::Job {
-    PageRequest request;
-    std::function<void(PageAnswer)> done;
-    std::chrono::steady_clock::time_point deadline;
-    std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
-    std::atomic<bool> answered{false};
-    std::mutex mutex;
-    std::function<void()> cancelScript;  // once its engine is there
-
-    void answer(PageAnswer page) {
-        if (!answered.exchange(true)) done(std::move(page));
-    }
-    void stop() {
-        stopped->store(true);
-        std::function<void()> cancel;
-        {
-            std::lock_guard lock(mutex);
-            cancel = cancelScript;
-        }
-        if (cancel) cancel();
-    }
-    // The page's engine is made: a stop reaches it from now on.
-    void engineMade(std::function<void()> cancel) {
-        {
-            std::lock_guard lock(mutex);
-            cancelScript = cancel;
-        }
-        if (stopped->load()) cancel();
-    }
-};
-
-struct AspPages::Threads {
-    LoopPost toLoop;
-    std::chrono::milliseconds timeout;
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<std::shared_ptr<Job>> waiting;
-    std::vector<std::shared_ptr<Job>> running;
-    bool stopping = false;
-    std::vector<std::thread> workers;
-    std::thread watcher;
-};
-
 namespace {
 
 PageAnswer notRun() { return failed(503, "Service unavailable"); }
 
 }  // namespace
 
+struct AspPages::Threads {
+    LoopPost toLoop;
+    std::chrono::milliseconds timeout;
+    script::PageThreads pages{kRunningPages, kWaitingPages};
+};
+
 AspPages::AspPages(vb::ObjectRef hs, std::function<void(const std::string&)> log)
     : hs_(std::move(hs)), log_(std::move(log)) {}
 
 AspPages::AspPages(vb::ObjectRef hs, std::function<void(const std::string&)> log, LoopPost toLoop, int32_t timeoutMs)
-    : hs_(std::move(hs)), threads_(std::make_unique<Threads>()) {
+    : hs_(std::move(hs)) {
     // The host's log is written on the loop's thread.
     if (log) log_ = [toLoop, log](const std::string& line) { toLoop([log, line] { log(line); }); };
+    threads_ = std::make_unique<Threads>();
     threads_->toLoop = std::move(toLoop);
     threads_->timeout = std::chrono::milliseconds(timeoutMs);
-    for (std::size_t i = 0; i < kRunningPages; ++i) threads_->workers.emplace_back([this] { work(); });
-    threads_->watcher = std::thread([this] { watch(); });
 }
 
-AspPages::~AspPages() {
-    if (!threads_) return;
-    Stop();
-    for (std::thread& worker : threads_->workers) worker.join();
-    threads_->watcher.join();
-}
+AspPages::~AspPages() = default;
 
 PageAnswer AspPages::Run(const PageRequest& request) { return run(request, nullptr); }
 
@@ -295,110 +247,29 @@ void AspPages::Start(PageRequest request, std::function<void(PageAnswer)> done) 
         done(Run(request));
         return;
     }
-    auto job = std::make_shared<Job>();
-    const auto from = request.received == std::chrono::steady_clock::time_point{} ? std::chrono::steady_clock::now()
-                                                                                  : request.received;
-    job->deadline = from + threads_->timeout;
-    job->request = std::move(request);
-    job->done = std::move(done);
-    bool taken = false;
-    {
-        std::lock_guard lock(threads_->mutex);
-        if (!threads_->stopping &&
-            threads_->waiting.size() + threads_->running.size() < kRunningPages + kWaitingPages) {
-            threads_->waiting.push_back(job);
-            taken = true;
-        }
-    }
-    if (!taken) {
-        if (log_) log_(kFailed + job->request.path + " was not run: too many pages at once");
-        job->answer(notRun());
-        return;
-    }
-    threads_->changed.notify_all();
+    auto shared = std::make_shared<PageRequest>(std::move(request));
+    script::PageThreads::Page page;
+    page.received = shared->received;
+    page.timeout = threads_->timeout;
+    page.run = [this, shared, done](script::PageThreads::Job& job) {
+        PageAnswer answer = run(*shared, &job);
+        if (job.Claim()) done(std::move(answer));
+    };
+    page.cut = [this, shared, done](script::PageThreads::Cut cut) {
+        if (cut == script::PageThreads::Cut::TimeUp) return done(failed(500, "Page error"));
+        if (cut == script::PageThreads::Cut::Busy && log_)
+            log_(kFailed + shared->path + " was not run: too many pages at once");
+        done(notRun());
+    };
+    threads_->pages.Start(std::move(page));
 }
 
 void AspPages::Stop() {
-    if (!threads_) return;
-    std::vector<std::shared_ptr<Job>> jobs;
-    {
-        std::lock_guard lock(threads_->mutex);
-        threads_->stopping = true;
-        jobs.assign(threads_->waiting.begin(), threads_->waiting.end());
-        jobs.insert(jobs.end(), threads_->running.begin(), threads_->running.end());
-        threads_->waiting.clear();
-    }
-    threads_->changed.notify_all();
-    for (const std::shared_ptr<Job>& job : jobs) {
-        job->stop();
-        job->answer(notRun());
-    }
+    if (threads_) threads_->pages.Stop();
 }
 
-// A page thread: runs the pages that wait, one at a time.
-void AspPages::work() {
-    Threads& t = *threads_;
-    for (;;) {
-        std::shared_ptr<Job> job;
-        {
-            std::unique_lock lock(t.mutex);
-            t.changed.wait(lock, [&] { return t.stopping || !t.waiting.empty(); });
-            if (t.stopping) return;
-            job = std::move(t.waiting.front());
-            t.waiting.pop_front();
-            t.running.push_back(job);
-        }
-        t.changed.notify_all();
-        job->answer(run(job->request, job.get()));
-        std::lock_guard lock(t.mutex);
-        std::erase(t.running, job);
-    }
-}
-
-// Holds every page to its time: one running past it is stopped and answered 500 at once, one
-// still waiting is answered 503.
-void AspPages::watch() {
-    Threads& t = *threads_;
-    std::unique_lock lock(t.mutex);
-    while (!t.stopping) {
-        const auto now = std::chrono::steady_clock::now();
-        auto next = std::chrono::steady_clock::time_point::max();
-        std::vector<std::shared_ptr<Job>> overdue;
-        std::vector<std::shared_ptr<Job>> unrun;
-        for (const std::shared_ptr<Job>& job : t.running) {
-            if (job->stopped->load()) continue;
-            if (job->deadline <= now) overdue.push_back(job);
-            else next = std::min(next, job->deadline);
-        }
-        for (auto it = t.waiting.begin(); it != t.waiting.end();) {
-            if ((*it)->deadline <= now) {
-                unrun.push_back(*it);
-                it = t.waiting.erase(it);
-            } else {
-                next = std::min(next, (*it)->deadline);
-                ++it;
-            }
-        }
-        if (overdue.empty() && unrun.empty()) {
-            if (next == std::chrono::steady_clock::time_point::max()) t.changed.wait(lock);
-            else t.changed.wait_until(lock, next);
-            continue;
-        }
-        lock.unlock();
-        for (const std::shared_ptr<Job>& job : overdue) {
-            job->stop();
-            job->answer(failed(500, "Page error"));
-        }
-        for (const std::shared_ptr<Job>& job : unrun) {
-            if (log_) log_(kFailed + job->request.path + " was not run: too many pages at once");
-            job->answer(notRun());
-        }
-        lock.lock();
-    }
-}
-
-PageAnswer AspPages::run(const PageRequest& request, Job* job) {
-    const auto stopped = [job] { return job && job->stopped->load(); };
+PageAnswer AspPages::run(const PageRequest& request, script::PageThreads::Job* job) {
+    const auto stopped = [job] { return job && job->Stopped(); };
     if (stopped()) return notRun();
     const std::optional<std::string> text = pageText(request.file);
     if (!text) {
@@ -417,11 +288,9 @@ PageAnswer AspPages::run(const PageRequest& request, Job* job) {
     int32_t timeoutMs = kPageTimeoutMs;
     vb::ObjectRef hs = hs_;
     if (job) {
-        job->engineMade(engine.canceller());
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(job->deadline - std::chrono::steady_clock::now());
-        timeoutMs = static_cast<int32_t>(std::max<int64_t>(1, left.count()));
-        hs = OnLoop(hs_, {threads_->toLoop, job->stopped});
+        job->EngineMade(engine.canceller());
+        timeoutMs = static_cast<int32_t>(job->Left().count());
+        hs = script::OnLoop(hs_, {threads_->toLoop, job->StopFlag()});
     }
     std::string body;
     try {

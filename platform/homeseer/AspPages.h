@@ -10,7 +10,7 @@
 //
 // The host program runs pages on threads of their own (Start), a few at once, so that the loop
 // never waits on a page: what a page calls on the host runs on the loop's thread
-// (homeseer/LoopObject.h). A page's time counts from its request and ends it wherever it is; pages
+// (script/LoopObject.h, script/PageThreads.h). A page's time counts from its request and ends it wherever it is; pages
 // beyond those running wait in a bounded queue, and beyond that are answered 503 at once.
 //
 // `Request` answers ServerVariables(name) ("REMOTE_ADDR", "HTTP_USER_AGENT" and the other
@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "script/PageThreads.h"
 #include "vb/Object.h"
 
 namespace homeseer {
@@ -91,12 +92,8 @@ public:
     // The host is ending: every page is answered 503 and stopped at its next statement.
     void Stop();
 
-    struct Job;
-
 private:
-    PageAnswer run(const PageRequest& request, Job* job);
-    void work();
-    void watch();
+    PageAnswer run(const PageRequest& request, script::PageThreads::Job* job);
 
     vb::ObjectRef hs_;
     std::function<void(const std::string&)> log_;

@@ -42,6 +42,8 @@ struct WebServerState {
     // The .asp page engine's script object and its ready flag.
     vb::ObjectRef PageEngine;
     bool PageEngineReady = false;
+    // The engine was built for the page thread: its objects are reached on the loop.
+    bool PageEngineThreaded = false;
     // The .asp pages already converted in this run; one empty entry: none.
     std::vector<std::string> ConvertedPages{std::string()};
     // The index of the slideshow page's next picture.

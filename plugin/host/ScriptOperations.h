@@ -136,7 +136,7 @@ void ZephraResetQueue(PluginState& state);
 // slideshow so, and clears its LEDs when it goes on.
 bool ZephraSlideshowCoordination(PluginState& state, const vb::Variant& sClient, const vb::Variant& sAction);
 void ZephraReloadSettings(PluginState& state);
-std::string ZephraSlideshowASP(PluginState& state, const vb::ObjectRef& request, const vb::ObjectRef& response);
+vb::Variant ZephraSlideshowASP(PluginState& state, const vb::ObjectRef& request, const vb::ObjectRef& response);
 void ZephraOnXapMessage(PluginState& state, const vb::ObjectRef& message);
 // The command text to the jukebox of each selected appliance; one that cannot be reached
 // is logged and the next is tried.

@@ -16,6 +16,7 @@
 #include "host/OneString.h"
 #include "host/ScriptOperations.h"
 #include "forms/Loop.h"
+#include "script/LoopObject.h"
 #include "vb/Conversions.h"
 #include "vb/Err.h"
 #include "vb/Strings.h"
@@ -133,8 +134,11 @@ bool ZephraSlideshowCoordination(PluginState& state, const vb::Variant& sClient,
 
 void ZephraReloadSettings(PluginState& state) { InitZephraUtilities(state); }
 
-std::string ZephraSlideshowASP(PluginState& state, const vb::ObjectRef& request, const vb::ObjectRef& response) {
-    return ZephraSlideshow_ASP(state, vb::Variant(request), vb::Variant(response));
+vb::Variant ZephraSlideshowASP(PluginState& state, const vb::ObjectRef& request, const vb::ObjectRef& response) {
+    // A page of the host's server waits on its own thread: a slide page runs on the plug-in's
+    // page thread meanwhile, so that the loop never waits on it.
+    if (script::CalledForPageThread()) return ZephraSlideshowAnswer(state, vb::Variant(request), vb::Variant(response));
+    return vb::Variant(ZephraSlideshow_ASP(state, vb::Variant(request), vb::Variant(response)));
 }
 
 void ZephraOnXapMessage(PluginState& state, const vb::ObjectRef& message) { OnXapMessage(state, message); }

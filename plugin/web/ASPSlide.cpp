@@ -1,17 +1,26 @@
 // The .asp page runner: builds the page engine on the first page after the settings were read,
-// converts each page once, and runs its page function.
+// converts each page once, and runs its page function, on the loop or on the page thread.
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
 
 #include "core/LogWriter.h"
 #include "core/PluginNames.h"
 #include "core/PluginState.h"
+#include "forms/Loop.h"
+#include "script/LoopObject.h"
+#include "script/PageLater.h"
+#include "script/PageThreads.h"
 #include "script/ScriptControl.h"
 #include "vb/Err.h"
+#include "vb/ErrorNumbers.h"
 #include "vb/Strings.h"
 #include "web/ConvertASP.h"
 #include "web/HTMLIncludes.h"
 #include "web/PageFrame.h"
+#include "web/PageScriptObjects.h"
 #include "web/SlideshowPage.h"
 
 namespace zephra {
@@ -20,21 +29,145 @@ namespace {
 
 using zephra::kSource;
 constexpr const char* kFailedSlideBody = "<body bgcolor='black'></body></html>";
-
-vb::Variant Run(PluginState& state, const std::string& procedure, std::vector<vb::Variant> args = {}) {
-    return PageEngine(state).Run(procedure, args);
-}
-
-// The page frame's start procedures: the host include files' own when they define them, else
-// the engine's native ones (which Run, knowing only script procedures, would not find).
-void RunStart(PluginState& state, const std::string& procedure) { PageEngine(state).ExecuteStatement(procedure); }
+constexpr const char* kNotRun = " was not run: too many slides at once";
+// The engine is one: its slides run one at a time, and this many more wait for it.
+constexpr std::size_t kRunningSlides = 1;
+constexpr std::size_t kWaitingSlides = 16;
+constexpr std::chrono::milliseconds kNoTimeout = std::chrono::hours(24);
 
 std::string WithLeadingBackslash(const std::string& page) {
     const std::string lower = vb::LCase(page);
     return vb::Left(lower, 1) == "\\" ? lower : "\\" + lower;
 }
 
+std::string FailedSlide(const std::string& dwell) { return SlideHead(dwell) + kFailedSlideBody; }
+
+// A slide as the loop settled it: its engine (built anew when `build`), whether its page is new
+// to the engine, and the objects its scripts reach.
+struct Slide {
+    PageSide side;
+    bool build = false;
+    bool add = false;
+    int32_t timeout = 0;
+    std::string page;
+    std::string dwell;
+    vb::ObjectRef hs;
+    vb::ObjectRef frame;
+    vb::Variant request;
+    vb::Variant response;
+};
+
+// The loop's part of a slide: the request's objects for the page frame, the engine, and whether
+// the page is new to it.
+Slide Settle(PluginState& state, const vb::Variant& request, const vb::Variant& response, const std::string& page,
+             const std::string& dwell, bool threaded) {
+    Slide slide;
+    slide.page = page;
+    slide.dwell = dwell;
+    slide.request = request;
+    slide.response = response;
+    state.Part<PageFrameState>().Request = request;
+    state.Part<PageFrameState>().Response = response;
+    WebServerState& web = state.web;
+    // An engine built for the other side would reach its objects from the wrong thread.
+    if (!web.PageEngineReady || web.PageEngineThreaded != threaded) {
+        web.PageEngine = std::make_shared<script::ScriptControl>();
+        web.PageEngineReady = true;
+        web.PageEngineThreaded = threaded;
+        web.ConvertedPages.assign(1, std::string());
+        slide.build = true;
+    }
+    slide.timeout = PageScriptTimeout(state);
+    slide.add = isNewASPFile(state, page);
+    slide.side = PageSide::Of(state);
+    slide.hs = state.hs;
+    slide.frame = std::make_shared<PageFrameObject>(state);
+    return slide;
+}
+
+// The engine's steps of a slide, in the order the pages expect them; `beforeRun` comes before
+// each call into the engine.
+std::string RunSteps(const Slide& slide, ConvertASPState& convert, const std::function<void()>& beforeRun) {
+    std::string html;
+    const PageSide& side = slide.side;
+    if (!vb::Try([&] {
+            if (!side.engine) vb::raise(vb::errors::ObjectNotSet);
+            script::ScriptControl& engine = *side.engine;
+            auto run = [&](const std::string& procedure, std::vector<vb::Variant> args = {}) {
+                beforeRun();
+                return engine.Run(procedure, args);
+            };
+            // The page frame's start procedures: the host include files' own when they define
+            // them, else the engine's native ones (which Run, knowing only script procedures,
+            // would not find).
+            auto start = [&](const std::string& procedure) {
+                beforeRun();
+                engine.ExecuteStatement(procedure);
+            };
+            convert = ConvertASPState();
+            // One name whichever way the page is written ("\News.asp", "news.asp").
+            convert.PageFunctionName = PageFunctionNameOf(WithLeadingBackslash(slide.page));
+            if (slide.build) {
+                beforeRun();
+                HTMLInit(side, slide.hs, slide.frame, slide.timeout);
+            }
+            run("setObjects", {slide.request, slide.response});
+            if (slide.build) {
+                beforeRun();
+                HTMLBuild(side);
+                start("startmiscfunctionsasp");
+            }
+            start("SecurityCheck");
+            start("startheaderasp");
+            if (slide.add) {
+                beforeRun();
+                ASPAdd(side, convert, side.appPath + "\\HTML\\" + slide.page, slide.dwell);
+            }
+            html = vb::CStr(run(convert.PageFunctionName));
+            if (side.debugLog) DumpStringToFile(side, "ZephraSlideshowHTML", html);
+        })) {
+        side.Log("ASPSlide " + std::to_string(vb::Err().Number) + " " + slide.page + " ");
+        // A black slide that still refreshes: the appliance's slideshow goes on to its next row.
+        html = FailedSlide(slide.dwell);
+    }
+    convert.PageOutput.Reset();
+    return html;
+}
+
+// The plug-in's page thread, and how its pages reach the loop while the plug-in is there.
+struct SlideThreads {
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
+    forms::Loop* loop = nullptr;
+    // Set when a slide of the current engine is stopped: its objects' waits end then.
+    std::shared_ptr<std::atomic<bool>> engineStopped = std::make_shared<std::atomic<bool>>(false);
+    // Last, so that its threads end before the rest goes.
+    std::unique_ptr<script::PageThreads> threads;
+};
+
+SlideThreads& ThreadsOf(PluginState& state) {
+    SlideThreads& part = state.Part<SlideThreads>();
+    if (!part.threads) {
+        part.loop = &forms::Loop::current();
+        part.threads = std::make_unique<script::PageThreads>(kRunningSlides, kWaitingSlides);
+    }
+    return part;
+}
+
+vb::Variant Reached(const vb::Variant& value, const script::LoopReach& reach) {
+    if (!value.isObject() || !value.object()) return value;
+    return vb::Variant(script::OnLoop(value.object(), reach));
+}
+
 }  // namespace
+
+std::function<void(std::function<void()>)> PagePost(PluginState& state) {
+    SlideThreads& part = ThreadsOf(state);
+    return [loop = part.loop, alive = std::weak_ptr<int>(part.alive)](std::function<void()> task) {
+        loop->post([alive, task = std::move(task)] {
+            if (alive.lock()) task();
+        });
+    };
+}
 
 bool isNewASPFile(PluginState& state, const std::string& page) {
     bool isNew = false;
@@ -52,37 +185,69 @@ bool isNewASPFile(PluginState& state, const std::string& page) {
 std::string ASPSlide(PluginState& state, const vb::Variant& request, const vb::Variant& response,
                      const std::string& page, const std::string& dwell) {
     std::string html;
-    ConvertASPState& convert = state.Part<ConvertASPState>();
     if (!vb::Try([&] {
-            convert = ConvertASPState();
-            // One name whichever way the page is written ("\News.asp", "news.asp").
-            convert.PageFunctionName = PageFunctionNameOf(WithLeadingBackslash(page));
-            state.Part<PageFrameState>().Request = request;
-            state.Part<PageFrameState>().Response = response;
-            if (state.web.PageEngineReady) {
-                Run(state, "setObjects", {request, response});
-            } else {
-                HTMLInit(state);
-                state.web.PageEngineReady = true;
-                Run(state, "setObjects", {request, response});
-                state.web.ConvertedPages.assign(1, std::string());
-                HTMLBuild(state);
-                RunStart(state, "startmiscfunctionsasp");
-            }
-            RunStart(state, "SecurityCheck");
-            RunStart(state, "startheaderasp");
-            if (isNewASPFile(state, page)) ASPAdd(state, convert, state.Host().GetAppPath() + "\\HTML\\" + page, dwell);
-            html = vb::CStr(Run(state, convert.PageFunctionName));
-            if (state.settings.DebugLog) DumpStringToFile(state, "ZephraSlideshowHTML", html);
+            const Slide slide = Settle(state, request, response, page, dwell, false);
+            html = RunSteps(slide, state.Part<ConvertASPState>(), [] {});
         })) {
         vb::Try([&] {
             WriteLog(state.Host(), kSource, "ASPSlide " + std::to_string(vb::Err().Number) + " " + page + " ");
         });
-        // A black slide that still refreshes: the appliance's slideshow goes on to its next row.
-        html = SlideHead(dwell) + kFailedSlideBody;
+        html = FailedSlide(dwell);
     }
-    convert.PageOutput.Reset();
     return html;
+}
+
+std::shared_ptr<script::PageLater> ASPSlideLater(PluginState& state, const vb::Variant& request,
+                                                 const vb::Variant& response, const std::string& page,
+                                                 const std::string& dwell) {
+    auto later = std::make_shared<script::PageLater>();
+    SlideThreads& part = ThreadsOf(state);
+    const auto post = PagePost(state);
+    auto slide = std::make_shared<Slide>();
+    if (!vb::Try([&] { *slide = Settle(state, request, response, page, dwell, true); })) {
+        vb::Try([&] {
+            WriteLog(state.Host(), kSource, "ASPSlide " + std::to_string(vb::Err().Number) + " " + page + " ");
+        });
+        later->Give(FailedSlide(dwell));
+        return later;
+    }
+    if (slide->build) part.engineStopped = std::make_shared<std::atomic<bool>>(false);
+    const std::shared_ptr<std::atomic<bool>> engineStopped = part.engineStopped;
+    // The plug-in's log is written on the loop; the line is made where the error is.
+    slide->side.log = [post, log = slide->side.log](const std::string& line) { post([log, line] { log(line); }); };
+    const script::LoopReach engineReach{post, engineStopped};
+    slide->hs = script::OnLoop(slide->hs, engineReach);
+    slide->frame = script::OnLoop(slide->frame, engineReach);
+
+    script::PageThreads::Page run;
+    // No time-out (0 or less) lets a slide run on; it still holds only the page thread.
+    run.timeout = slide->timeout > 0 ? std::chrono::milliseconds(slide->timeout) : kNoTimeout;
+    run.run = [slide, later, post, engineStopped, &state](script::PageThreads::Job& job) {
+        const std::shared_ptr<script::ScriptControl> engine = slide->side.engine;
+        job.EngineMade([cancel = engine->canceller(), engineStopped] {
+            engineStopped->store(true);
+            cancel();
+        });
+        const script::LoopReach reach{post, job.StopFlag()};
+        Slide mine = *slide;
+        mine.request = Reached(slide->request, reach);
+        mine.response = Reached(slide->response, reach);
+        ConvertASPState convert;
+        std::string html =
+            RunSteps(mine, convert, [&] { engine->setTimeout(static_cast<int32_t>(job.Left().count())); });
+        // A stopped engine stops every script from then on: the next slide builds a new one.
+        if (job.Stopped())
+            post([&state, engine] {
+                if (state.web.PageEngine == engine) state.web.PageEngineReady = false;
+            });
+        if (job.Claim()) later->Give(std::move(html));
+    };
+    run.cut = [later, slide, log = slide->side.log](script::PageThreads::Cut cut) {
+        if (cut == script::PageThreads::Cut::Busy) log("ASPSlide " + slide->page + kNotRun);
+        later->Give(FailedSlide(slide->dwell));
+    };
+    part.threads->Start(std::move(run));
+    return later;
 }
 
 }  // namespace zephra

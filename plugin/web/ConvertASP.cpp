@@ -71,6 +71,10 @@ std::string PageFunctionNameOf(const std::string& page) {
 // Only refresh tags have their time replaced: the first digits of another tag's content (a
 // character set's "8859") are no refresh time.
 void metaReplace(PluginState& state, std::string& script, const std::string& dwell) {
+    metaReplace(PageSide::Of(state), script, dwell);
+}
+
+void metaReplace(const PageSide& side, std::string& script, const std::string& dwell) {
     if (!vb::Try([&] {
             int32_t from = 1;
             for (;;) {
@@ -113,30 +117,39 @@ void metaReplace(PluginState& state, std::string& script, const std::string& dwe
                 }
             }
         }))
-        vb::Try([&] { WriteLog(state.Host(), kSource, "metaReplace " + std::to_string(vb::Err().Number) + " "); });
+        side.Log("metaReplace " + std::to_string(vb::Err().Number) + " ");
 }
 
 std::string ConvertPage(PluginState& state, ConvertASPState& page, const std::string& text, const std::string& dwell) {
+    return ConvertPage(PageSide::Of(state), page, text, dwell);
+}
+
+std::string ConvertPage(const PageSide& side, ConvertASPState& page, const std::string& text,
+                        const std::string& dwell) {
     script::AspPage converted;
     converted.functionName = page.PageFunctionName;
     script::ConvertAspPage(converted, script::WithCrLf(text));
     page.PageOutput.Add(converted.script);
     std::string script = page.PageOutput.value();
-    if (!RewriteHeaderCalls(script, dwell)) metaReplace(state, script, dwell);
+    if (!RewriteHeaderCalls(script, dwell)) metaReplace(side, script, dwell);
     return script;
 }
 
 void ASPAdd(PluginState& state, ConvertASPState& page, const std::string& path, const std::string& dwell) {
+    ASPAdd(PageSide::Of(state), page, path, dwell);
+}
+
+void ASPAdd(const PageSide& side, ConvertASPState& page, const std::string& path, const std::string& dwell) {
     if (!vb::Try([&] {
             windows::FileSystemObject fso;
             auto stream = fso.OpenTextFile(path);
             const std::string text = stream->ReadAll();
             stream->Close();
-            const std::string script = ConvertPage(state, page, text, dwell);
-            if (state.settings.DebugLog) DumpStringToFile(state, page.PageFunctionName, script);
-            AccumulateHTMLString(state, script);
+            const std::string script = ConvertPage(side, page, text, dwell);
+            if (side.debugLog) DumpStringToFile(side, page.PageFunctionName, script);
+            AccumulateHTMLString(side, script);
         }))
-        vb::Try([&] { WriteLog(state.Host(), kSource, "ASPAdd " + std::to_string(vb::Err().Number) + " "); });
+        side.Log("ASPAdd " + std::to_string(vb::Err().Number) + " ");
 }
 
 }  // namespace zephra

@@ -38,23 +38,28 @@ constexpr const char* kIncludeRefused = "Page include refused, it leads out of t
 constexpr const char* kHostIncludes[] = {"includes\\style.asp", "includes\\misc_functions.asp", "includes\\header.asp",
                                          "includes\\menu_functions.asp"};
 
-std::string Resolve(PluginState& state, const std::string& name, const char* folder) {
+std::string Resolve(const PageSide& side, const std::string& name, const char* folder) {
     if (name.find("\\\\") != std::string::npos || name.find(':') != std::string::npos) return name;
-    return state.Host().GetAppPath() + folder + (vb::Left(name, 1) == "\\" ? "" : "\\") + name;
+    return side.appPath + folder + (vb::Left(name, 1) == "\\" ? "" : "\\") + name;
+}
+
+script::ScriptControl& EngineOf(const PageSide& side) {
+    if (!side.engine) vb::raise(vb::errors::ObjectNotSet);
+    return *side.engine;
 }
 
 // The host's include files and the pages' includes, found below the application folder.
 class PluginIncludes : public script::PageIncludes {
 public:
-    explicit PluginIncludes(PluginState& state) : state_(state) {}
+    explicit PluginIncludes(const PageSide& side) : side_(side) {}
 
 private:
     std::optional<Found> Find(const std::string& name, bool scripts) override {
-        const std::string path = Resolve(state_, name, scripts ? "\\Scripts" : "\\HTML");
+        const std::string path = Resolve(side_, name, scripts ? "\\Scripts" : "\\HTML");
         windows::FileSystemObject fso;
         if (!fso.FileExists(path)) {
             // A missing file is skipped quietly; one the loader will not read is named.
-            if (windows::LeavesAppFolder(path)) WriteLog(state_.Host(), kSource, kIncludeRefused + name);
+            if (windows::LeavesAppFolder(path)) side_.Log(kIncludeRefused + name);
             return std::nullopt;
         }
         return Found{path, fs::weakly_canonical(windows::MapPath(path).native)};
@@ -66,13 +71,13 @@ private:
         stream->Close();
         return text;
     }
-    void Cycle(const std::string& name) override { WriteLog(state_.Host(), kSource, kIncludeCycle + name); }
+    void Cycle(const std::string& name) override { side_.Log(kIncludeCycle + name); }
     void Trapped(bool scripts, const std::function<void()>& step) override {
-        page_frame::Trapped(state_, scripts ? "AccumulateReferences: " : "AccumulateHTMLReferences: ", step);
+        side_.Trapped(scripts ? "AccumulateReferences: " : "AccumulateHTMLReferences: ", step);
     }
-    void AddCode(const std::string& code) override { PageEngine(state_).AddCode(code); }
+    void AddCode(const std::string& code) override { EngineOf(side_).AddCode(code); }
 
-    PluginState& state_;
+    const PageSide& side_;
 };
 
 }  // namespace
@@ -83,19 +88,48 @@ script::ScriptControl& PageEngine(PluginState& state) {
     return *engine;
 }
 
+PageSide PageSide::Of(PluginState& state) {
+    PageSide side;
+    side.engine = std::dynamic_pointer_cast<script::ScriptControl>(state.web.PageEngine);
+    side.appPath = state.Host().GetAppPath();
+    side.debugLog = state.settings.DebugLog;
+    side.log = [&state](const std::string& line) { state.Host().Writelog(kSource, line); };
+    return side;
+}
+
+void PageSide::Log(const std::string& text) const {
+    vb::Try([&] { log(text + TakePendingError()); });
+}
+
+bool PageSide::Trapped(const char* tag, const std::function<void()>& body) const {
+    if (vb::Try(body)) return true;
+    Log(tag);
+    return false;
+}
+
+int32_t PageScriptTimeout(PluginState& state) {
+    const settings::Setting& row = settings::MainSetting("ScriptTimeout");
+    const vb::Variant timeout(settings::ReadText(state.Host(), row));
+    // A setting that is no number leaves the default rather than the engine half made.
+    return vb::IsNumeric(timeout) ? vb::CLng(timeout) : vb::CLng(vb::Variant(row.read.fallback));
+}
+
 void HTMLInit(PluginState& state) {
     page_frame::Trapped(state, "HTMLInit: ", [&] {
-        auto engine = std::make_shared<script::ScriptControl>();
-        state.web.PageEngine = engine;
+        state.web.PageEngine = std::make_shared<script::ScriptControl>();
+        HTMLInit(PageSide::Of(state), state.hs, std::make_shared<PageFrameObject>(state), PageScriptTimeout(state));
+    });
+}
+
+void HTMLInit(const PageSide& side, const vb::ObjectRef& hs, const vb::ObjectRef& frame, int32_t timeout) {
+    side.Trapped("HTMLInit: ", [&] {
+        script::ScriptControl* engine = &EngineOf(side);
         engine->setLanguage("VBScript");
         engine->setAllowUI(true);
-        engine->AddObject("hs", state.hs, true);
-        const settings::Setting& row = settings::MainSetting("ScriptTimeout");
-        const vb::Variant timeout(settings::ReadText(state.Host(), row));
-        // A setting that is no number leaves the default rather than the engine half made.
-        engine->setTimeout(vb::IsNumeric(timeout) ? vb::CLng(timeout) : vb::CLng(vb::Variant(row.read.fallback)));
+        engine->AddObject("hs", hs, true);
+        engine->setTimeout(timeout);
         engine->AddObject("fsg", std::make_shared<script::PageBuffer>());
-        engine->AddObject("ZephraPageFrame", std::make_shared<PageFrameObject>(state), true);
+        engine->AddObject("ZephraPageFrame", frame, true);
         script::AddPageBuffers(*engine);
         FastString code;
         for (const char* line : {"Dim Request, Response", "sub setObjects(pRequest,pResponse)",
@@ -107,20 +141,32 @@ void HTMLInit(PluginState& state) {
     });
 }
 
-void HTMLBuild(PluginState& state) {
-    page_frame::Trapped(state, "HTMLBuild: ", [&] {
-        for (const char* file : kHostIncludes) AccumulateHTMLReferences(state, file);
+void HTMLBuild(PluginState& state) { HTMLBuild(PageSide::Of(state)); }
+
+void HTMLBuild(const PageSide& side) {
+    side.Trapped("HTMLBuild: ", [&] {
+        for (const char* file : kHostIncludes) PluginIncludes(side).AddPageFile(file);
     });
 }
 
-void AccumulateHTMLReferences(PluginState& state, const std::string& name) { PluginIncludes(state).AddPageFile(name); }
+void AccumulateHTMLReferences(PluginState& state, const std::string& name) {
+    const PageSide side = PageSide::Of(state);
+    PluginIncludes(side).AddPageFile(name);
+}
 
-void AccumulateReferences(PluginState& state, const std::string& name) { PluginIncludes(state).AddScriptFile(name); }
+void AccumulateReferences(PluginState& state, const std::string& name) {
+    const PageSide side = PageSide::Of(state);
+    PluginIncludes(side).AddScriptFile(name);
+}
 
 void AccumulateHTMLString(PluginState& state, const std::string& text) {
-    page_frame::Trapped(state, "AccumulateHTMLString: ", [&] {
-        std::string code = PluginIncludes(state).TakeFromPage(text);
-        PageEngine(state).AddCode(vb::Replace(code, "<!---->", ""));
+    AccumulateHTMLString(PageSide::Of(state), text);
+}
+
+void AccumulateHTMLString(const PageSide& side, const std::string& text) {
+    side.Trapped("AccumulateHTMLString: ", [&] {
+        std::string code = PluginIncludes(side).TakeFromPage(text);
+        EngineOf(side).AddCode(vb::Replace(code, "<!---->", ""));
     });
 }
 

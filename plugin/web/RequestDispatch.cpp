@@ -6,8 +6,10 @@
 #include "core/PluginState.h"
 #include "forms/LogRate.h"
 #include "forms/Loop.h"
+#include "script/PageLater.h"
 #include "vb/Err.h"
 #include "vb/Strings.h"
+#include "web/HTMLIncludes.h"
 #include "web/Request.h"
 #include "web/RequestFraming.h"
 #include "web/Response.h"
@@ -151,8 +153,12 @@ private:
         const vb::Variant resp{vb::ObjectRef(response)};
         // A page whose code already answered (an access check's redirect) is not sent after it.
         if (path == kSlideshowPage) {
-            const std::string page = ZephraSlideshow_ASP(state_, req, resp);
-            if (!response->Answered()) response->SendTextString(page, slot);
+            const vb::Variant page = ZephraSlideshowAnswer(state_, req, resp);
+            if (auto later = LaterOf(page)) {
+                SendLater(slot, response, later);
+            } else if (!response->Answered()) {
+                response->SendTextString(vb::CStr(page), slot);
+            }
         } else if (path == kStatusPage) {
             const std::string page = StatusPage(state_, req, resp);
             if (!response->Answered()) response->SendTextString(page, slot);
@@ -179,6 +185,23 @@ private:
             const ZephraSettings& s = state_.settings;
             response->RedirectToHS(s.HomeseerIP + ":" + s.svrport, request, slot);
         }
+    }
+
+    static std::shared_ptr<script::PageLater> LaterOf(const vb::Variant& page) {
+        return page.isObject() ? std::dynamic_pointer_cast<script::PageLater>(page.object()) : nullptr;
+    }
+
+    // A slide made on the page thread is sent once it is there, on the loop, if its connection
+    // still waits for it.
+    void SendLater(int16_t slot, const std::shared_ptr<Response>& response,
+                   const std::shared_ptr<script::PageLater>& later) {
+        later->Then([post = PagePost(state_), window = window_, slot, connection = server_.Connection(slot),
+                     response](const std::string& page) {
+            post([window, slot, connection, response, page] {
+                if (!window->Socket.Exists(slot) || window->Connection(slot) != connection) return;
+                if (!response->Answered()) response->SendTextString(page, slot);
+            });
+        });
     }
 
     Request::Sink DebugSink() {

@@ -20,6 +20,7 @@
 #include "vb/Err.h"
 #include "vb/Math.h"
 #include "vb/Strings.h"
+#include "script/PageLater.h"
 #include "web/HTMLIncludes.h"
 #include "core/HtmlEncode.h"
 #include "web/ImageInfo.h"
@@ -158,7 +159,8 @@ std::string LinksAnswer(PluginState& state, const ZephraEntry* appliance) {
 
 // The next slide of an appliance's group: rows visited in order, wrapping at the first empty
 // row or after row 4; a folder row shows one picture per request while its count lasts.
-std::string ApplianceSlide(PluginState& state, const vb::Variant& request, const vb::Variant& response, Zephra& z) {
+vb::Variant ApplianceSlide(PluginState& state, const vb::Variant& request, const vb::Variant& response, Zephra& z,
+                           bool later) {
     ZephraSettings& s = state.settings;
     z.LetSlideshow(true);
     z.LetSlideshowTime(vb::Now());
@@ -178,7 +180,7 @@ std::string ApplianceSlide(PluginState& state, const vb::Variant& request, const
     if (vb::InStr(name, ".") == 0) {
         if (z.SlideCount() > 0) {
             z.LetSlideCount(static_cast<int16_t>(z.SlideCount() - 1));
-            return GroupRandom(state, group);
+            return vb::Variant(GroupRandom(state, group));
         }
         const int16_t interval = s.SlideshowUpdateSeconds > 0 ? s.SlideshowUpdateSeconds : int16_t{1};
         z.LetSlideCount(static_cast<int16_t>(vb::roundToInteger(static_cast<double>(rowSeconds(row)) / interval)));
@@ -190,22 +192,22 @@ std::string ApplianceSlide(PluginState& state, const vb::Variant& request, const
 
     if (vb::InStr(name, ".") == 0) {
         z.LetSlideCount(static_cast<int16_t>(z.SlideCount() - 1));
-        return GroupRandom(state, group);
+        return vb::Variant(GroupRandom(state, group));
     }
     const std::string extension = vb::Mid(name, vb::InStr(name, "."));
     const std::string seconds = std::to_string(rowSeconds(row));
-    if (vb::InStr(".asp .htm .html", extension, vb::CompareMethod::Text) > 0)
-        return ASPSlide(state, request, response, name, seconds);
+    if (vb::InStr(".asp .htm .html", extension, vb::CompareMethod::Text) > 0) {
+        if (later) return vb::Variant(vb::ObjectRef(ASPSlideLater(state, request, response, name, seconds)));
+        return vb::Variant(ASPSlide(state, request, response, name, seconds));
+    }
     int32_t& width = s.SlideRowWidth[g][static_cast<std::size_t>(row)];
     int32_t& height = s.SlideRowHeight[g][static_cast<std::size_t>(row)];
     if (width < 0 && !s.Wallpaper) Measure(state, s.GroupFolderPath[g] + "\\" + name, width, height);
-    return BuildSlideshow(state, name, s.GroupServerPath[g], width, height, seconds, s.GroupFolderPath[g]);
+    return vb::Variant(BuildSlideshow(state, name, s.GroupServerPath[g], width, height, seconds, s.GroupFolderPath[g]));
 }
 
-}  // namespace
-
-std::string ZephraSlideshow_ASP(PluginState& state, const vb::Variant& request, const vb::Variant& response) {
-    std::string answer;
+vb::Variant SlideshowAnswer(PluginState& state, const vb::Variant& request, const vb::Variant& response, bool later) {
+    vb::Variant answer;
     std::string address;
     page_frame::Trapped(state, "ZephraSlideshow_ASP: ", [&] {
         address = vb::CStr(
@@ -220,16 +222,26 @@ std::string ZephraSlideshow_ASP(PluginState& state, const vb::Variant& request, 
         }
         state.web.SlideClientIsAppliance = appliance != nullptr;
         if (vb::CStr(GetQueryStringItem(state, request, "ClientAction")) == "links" || state.SlideshowMenuState == 2) {
-            answer = LinksAnswer(state, appliance);
+            answer = vb::Variant(LinksAnswer(state, appliance));
         } else if (!appliance) {
-            answer = BuildRandomSlideshow(state, state.settings.SlideFiles, state.settings.ImageServer,
-                                          state.settings.ImagePath);
+            answer = vb::Variant(BuildRandomSlideshow(state, state.settings.SlideFiles, state.settings.ImageServer,
+                                                      state.settings.ImagePath));
         } else {
-            answer = ApplianceSlide(state, request, response, *appliance->Object);
+            answer = ApplianceSlide(state, request, response, *appliance->Object, later);
         }
     });
     Debug(state, "Exit SlideshowASP " + address);
     return answer;
+}
+
+}  // namespace
+
+std::string ZephraSlideshow_ASP(PluginState& state, const vb::Variant& request, const vb::Variant& response) {
+    return vb::CStr(SlideshowAnswer(state, request, response, false));
+}
+
+vb::Variant ZephraSlideshowAnswer(PluginState& state, const vb::Variant& request, const vb::Variant& response) {
+    return SlideshowAnswer(state, request, response, true);
 }
 
 std::string BuildRandomSlideshow(PluginState& state, PictureList& list, const std::string& server,
@@ -352,9 +364,13 @@ std::string Resize(PluginState& state, const std::string& name, int32_t height, 
 }
 
 void DumpStringToFile(PluginState& state, const std::string& name, const std::string& text) {
-    page_frame::Trapped(state, "DumpStringToFile: ", [&] {
+    DumpStringToFile(PageSide::Of(state), name, text);
+}
+
+void DumpStringToFile(const PageSide& side, const std::string& name, const std::string& text) {
+    side.Trapped("DumpStringToFile: ", [&] {
         windows::FileSystemObject fso;
-        const std::string path = state.Host().GetAppPath() + "\\HTML\\" + name + ".html";
+        const std::string path = side.appPath + "\\HTML\\" + name + ".html";
         auto stream = fso.OpenTextFile(path, windows::ForAppending, true);
         stream->Write(text);
         stream->Close();

@@ -14,10 +14,15 @@ namespace zephra {
 
 class PluginState;
 struct PictureList;
+struct PageSide;
 
 // The slideshow page for the appliance that sent `request` (found by its "REMOTE_ADDR");
 // the host web server's request and response objects serve as well as the plug-in's own.
 std::string ZephraSlideshow_ASP(PluginState& state, const vb::Variant& request, const vb::Variant& response);
+// The same answer for a server that can wait for it: a slide of an .asp page comes later, as a
+// script::PageLater made on the plug-in's page thread (HTMLIncludes.h ASPSlideLater); any other
+// is its text at once.
+vb::Variant ZephraSlideshowAnswer(PluginState& state, const vb::Variant& request, const vb::Variant& response);
 // The page of the next picture of a list, measuring it first when its size is not known.
 std::string BuildRandomSlideshow(PluginState& state, PictureList& list, const std::string& server,
                                  const std::string& folder);
@@ -34,5 +39,6 @@ std::string Resize(PluginState& state, const std::string& name, int32_t height, 
                    const std::string& folder);
 // Appends the text to application folder & "\HTML\" & name & ".html".
 void DumpStringToFile(PluginState& state, const std::string& name, const std::string& text);
+void DumpStringToFile(const PageSide& side, const std::string& name, const std::string& text);
 
 }  // namespace zephra

@@ -7,9 +7,11 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <thread>
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/read.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
 
@@ -43,6 +45,21 @@ std::string statusLineOfSave(int port) {
                                "POST /status HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n"
                                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                                    std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
+// An idle host answers within milliseconds.
+constexpr auto kAsIfIdle = std::chrono::seconds(5);
+
+// While pages run: the plug-in's status page answers, and a volume command reaches the kitchen,
+// as they would on an idle host.
+void expectServedAsIfIdle(int serverPort, ChildProcess& host, const Appliances& appliances) {
+    auto asked = Clock::now();
+    EXPECT_EQ(statusLineOf(serverPort, "/status"), "HTTP/1.0 200 OK");
+    EXPECT_LT(Clock::now() - asked, kAsIfIdle);
+    asked = Clock::now();
+    host.writeLine(R"(hs.Plugin("dkvZephra").ZephraVolume "kitchen", 44)");
+    EXPECT_TRUE(appliances.waitFor("kitchen", "/volume.shtml?44 ok volume=44"));
+    EXPECT_LT(Clock::now() - asked, kAsIfIdle);
 }
 
 class HostLoop : public ::testing::Test {
@@ -130,20 +147,146 @@ TEST_F(HostLoop, EndlessPagesHoldNeitherThePluginNorTheEnd) {
         ASSERT_TRUE(holds(folder_.log(), "| page | looping " + std::to_string(n))) << folder_.log();
     }
 
-    // An idle host answers within milliseconds; the pages' time is 30 s.
-    constexpr auto kAsIfIdle = std::chrono::seconds(5);
-    auto asked = Clock::now();
-    EXPECT_EQ(statusLineOf(serverPort_.port(), "/status"), "HTTP/1.0 200 OK");
-    EXPECT_LT(Clock::now() - asked, kAsIfIdle);
-    asked = Clock::now();
-    host.writeLine(R"(hs.Plugin("dkvZephra").ZephraVolume "kitchen", 44)");
-    EXPECT_TRUE(appliances_.waitFor("kitchen", "/volume.shtml?44 ok volume=44"));
-    EXPECT_LT(Clock::now() - asked, kAsIfIdle);
+    // The pages' time is 30 s.
+    expectServedAsIfIdle(serverPort_.port(), host, appliances_);
 
     const auto sent = Clock::now();
     EXPECT_EQ(host.terminate(), 0);
     EXPECT_LT(Clock::now() - sent, kAsIfIdle);
     EXPECT_TRUE(holds(folder_.log(), "| zephra-host | Stopped"));
+}
+
+// The answer to a request sent from `from` (an appliance's address) to 127.0.0.1:port, read until
+// the server closes; `sent` is called once the request is out.
+std::string answerFrom(const std::string& from, int port, const std::string& target,
+                       const std::function<void()>& sent = {}) {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::socket socket(io);
+    socket.open(boost::asio::ip::tcp::v4());
+    socket.bind({boost::asio::ip::make_address(from), 0});
+    socket.connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port)});
+    const std::string request = "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    boost::asio::write(socket, boost::asio::buffer(request));
+    if (sent) sent();
+    std::string answer;
+    boost::system::error_code ec;
+    boost::asio::read(socket, boost::asio::dynamic_buffer(answer), ec);
+    return answer;
+}
+
+// The plug-in's own slides: an appliance whose slide row is an .asp page that loops for ever,
+// asked three times, holds neither the plug-in's status page nor a command to the kitchen; each
+// slide is ended by its time ("ScriptTimeout", counted from its request) and answered with the
+// empty slide that goes on, the log naming the page; and SIGTERM ends the host at once with a
+// slide running.
+TEST(HostLoopSlides, EndlessSlidesHoldNeitherThePluginNorTheEnd) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-slides-" + std::to_string(getpid()) + ".log");
+    {
+        Appliances appliances(simLog);
+        simkit::testing::ReservedPort serverPort;
+        // The kitchen shows slide group 1, whose one row is the endless page.
+        HostFolder folder(
+            appliances, {"Kitchen,[1,,,1"},
+            {"ServerPort=" + std::to_string(serverPort.port()), "SlideASP0=\"endless.asp,25\"", "ScriptTimeout=10000"});
+        folder.write("HTML/endless.asp", "<% hs.WriteLog \"slide\", \"looping\" : Do : Loop %><html></html>");
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+
+        std::vector<std::string> answers(3);
+        std::vector<Clock::time_point> asked(3);
+        std::vector<Clock::time_point> answered(3);
+        std::vector<std::thread> slides;
+        for (std::size_t n = 0; n < 3; ++n)
+            slides.emplace_back([&, n] {
+                answers[n] = answerFrom("127.0.0.2", serverPort.port(), "/ZephraSlideshow.asp",
+                                        [&] { asked[n] = Clock::now(); });
+                answered[n] = Clock::now();
+            });
+        const auto deadline = Clock::now() + kWait;
+        while (!holds(folder.log(), "| slide | looping") && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(holds(folder.log(), "| slide | looping")) << folder.log();
+
+        // A slide's time is 10 s.
+        expectServedAsIfIdle(serverPort.port(), host, appliances);
+
+        for (std::thread& slide : slides) slide.join();
+        const std::string emptySlide =
+            "<html><head><meta http-equiv=\"Refresh\" content=\"25; URL=/ZephraSlideshow.asp\"></head>"
+            "<body bgcolor='black'></body></html>";
+        for (std::size_t n = 0; n < 3; ++n) {
+            EXPECT_TRUE(answers[n].starts_with("HTTP/1.0 200 OK")) << answers[n];
+            EXPECT_TRUE(answers[n].ends_with(emptySlide)) << answers[n];
+            // Ended by its time from its request, not after the slides before it.
+            EXPECT_LT(answered[n] - asked[n], std::chrono::seconds(10) + kAsIfIdle);
+        }
+        EXPECT_TRUE(holds(folder.log(), "ASPSlide -2147467260 endless.asp")) << folder.log();
+
+        // The next slide runs again, and the host ends at once while it loops.
+        std::thread another([&] { answerFrom("127.0.0.2", serverPort.port(), "/ZephraSlideshow.asp"); });
+        const auto looped = Clock::now() + kWait;
+        const auto count = [&] {
+            const std::string log = folder.log();
+            std::size_t found = 0;
+            for (std::size_t at = log.find("| slide | looping"); at != std::string::npos;
+                 at = log.find("| slide | looping", at + 1))
+                ++found;
+            return found;
+        };
+        const std::size_t before = count();
+        while (count() == before && Clock::now() < looped) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_GT(count(), before) << folder.log();
+        const auto sent = Clock::now();
+        EXPECT_EQ(host.terminate(), 0);
+        EXPECT_LT(Clock::now() - sent, kAsIfIdle);
+        another.join();
+        EXPECT_TRUE(holds(folder.log(), "| zephra-host | Stopped"));
+    }
+    std::filesystem::remove(simLog);
+}
+
+// The same slide asked through the host's server (TCPServerOption=1), whose stub page asks the
+// plug-in for it: the stub's thread waits for it, not the loop, so a command reaches the kitchen
+// meanwhile; the slide's time ends it and the stub answers the empty slide.
+TEST(HostLoopSlides, AnEndlessSlideThroughTheHostsServerHoldsNeitherThePluginNorTheEnd) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-hostslides-" + std::to_string(getpid()) + ".log");
+    {
+        Appliances appliances(simLog);
+        HostFolder folder(appliances, {"Kitchen,[1,,,1"},
+                          {"TCPServerOption=1", "SlideASP0=\"endless.asp,25\"", "ScriptTimeout=10000"});
+        folder.write("HTML/endless.asp", "<% hs.WriteLog \"slide\", \"looping\" : Do : Loop %><html></html>");
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+
+        std::string answer;
+        Clock::time_point asked;
+        std::thread slide([&] {
+            answer = answerFrom("127.0.0.2", folder.webPort(), "/ZephraSlideshow.asp", [&] { asked = Clock::now(); });
+        });
+        const auto deadline = Clock::now() + kWait;
+        while (!holds(folder.log(), "| slide | looping") && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(holds(folder.log(), "| slide | looping")) << folder.log();
+        const auto start = Clock::now();
+        host.writeLine(R"(hs.Plugin("dkvZephra").ZephraVolume "kitchen", 44)");
+        EXPECT_TRUE(appliances.waitFor("kitchen", "/volume.shtml?44 ok volume=44"));
+        EXPECT_LT(Clock::now() - start, kAsIfIdle);
+        slide.join();
+        EXPECT_LT(Clock::now() - asked, std::chrono::seconds(10) + kAsIfIdle);
+        EXPECT_TRUE(answer.starts_with("HTTP/1.0 200")) << answer;
+        EXPECT_TRUE(holds(answer, "<body bgcolor='black'></body></html>")) << answer;
+        EXPECT_TRUE(holds(folder.log(), "ASPSlide -2147467260 endless.asp")) << folder.log();
+
+        std::thread another([&] { answerFrom("127.0.0.2", folder.webPort(), "/ZephraSlideshow.asp"); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto sent = Clock::now();
+        EXPECT_EQ(host.terminate(), 0);
+        EXPECT_LT(Clock::now() - sent, kAsIfIdle);
+        another.join();
+    }
+    std::filesystem::remove(simLog);
 }
 
 }  // namespace

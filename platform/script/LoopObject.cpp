@@ -1,24 +1,31 @@
-#include "homeseer/LoopObject.h"
+#include "script/LoopObject.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "script/PageLater.h"
 #include "script/ScriptControl.h"
 #include "vb/Array.h"
 #include "vb/Conversions.h"
 #include "vb/Err.h"
 #include "vb/Error.h"
 
-namespace homeseer {
+namespace script {
 
 namespace {
 
 // How often a waiting page looks whether it was stopped.
 constexpr auto kStopCheck = std::chrono::milliseconds(20);
+
+bool& forPageThread() {
+    thread_local bool handed = false;
+    return handed;
+}
 
 // One call handed to the loop, and what it answered.
 struct Handed {
@@ -44,8 +51,8 @@ public:
     }
 
     vb::Variant invoke(vb::DispId id, vb::CallKind kind, vb::Args args) override {
-        return reached(
-            onLoop([target = target_, id, kind](vb::Args copies) { return target->invoke(id, kind, copies); }, args));
+        return reached(awaited(
+            onLoop([target = target_, id, kind](vb::Args copies) { return target->invoke(id, kind, copies); }, args)));
     }
 
     std::string_view typeName() const override { return target_->typeName(); }
@@ -79,6 +86,16 @@ private:
         return value;
     }
 
+    // A text still being made off the loop is waited for here, on the page's thread.
+    vb::Variant awaited(vb::Variant value) const {
+        if (!value.isObject()) return value;
+        auto later = std::dynamic_pointer_cast<PageLater>(value.object());
+        if (!later) return value;
+        std::optional<std::string> text = later->Wait(reach_.stopped.get());
+        if (!text) throw vb::Error(kTimeoutError, std::string(kTimeoutDescription));
+        return vb::Variant(std::move(*text));
+    }
+
     static vb::Variant unwrapped(const vb::Variant& value) {
         if (!value.isObject()) return value;
         if (auto wrapped = std::dynamic_pointer_cast<LoopObject>(value.object())) return vb::Variant(wrapped->target_);
@@ -93,11 +110,13 @@ private:
         reach_.post([handed, work = std::move(work)] {
             vb::Variant result;
             std::optional<vb::Error> error;
+            const bool outer = std::exchange(forPageThread(), true);
             try {
                 result = work(handed->args);
             } catch (...) {
                 error = vb::currentError();
             }
+            forPageThread() = outer;
             std::lock_guard lock(handed->mutex);
             handed->result = std::move(result);
             handed->error = std::move(error);
@@ -107,7 +126,7 @@ private:
         std::unique_lock lock(handed->mutex);
         while (!handed->done) {
             if (reach_.stopped && reach_.stopped->load())
-                throw vb::Error(script::kTimeoutError, std::string(script::kTimeoutDescription));
+                throw vb::Error(kTimeoutError, std::string(kTimeoutDescription));
             handed->doneChanged.wait_for(lock, kStopCheck);
         }
         if (handed->error) throw *handed->error;
@@ -121,8 +140,10 @@ private:
 
 }  // namespace
 
+bool CalledForPageThread() { return forPageThread(); }
+
 vb::ObjectRef OnLoop(vb::ObjectRef object, LoopReach reach) {
     return std::make_shared<LoopObject>(std::move(object), std::move(reach));
 }
 
-}  // namespace homeseer
+}  // namespace script
