@@ -11,6 +11,7 @@
 #include "callerid/XapTexts.h"
 #include "core/DeviceClass.h"
 #include "core/LogWriter.h"
+#include "core/PluginRefusals.h"
 #include "core/PluginState.h"
 #include "core/RefusalLog.h"
 #include "core/StatusText.h"
@@ -51,19 +52,8 @@ struct MessageErrorLog {
 
 // Script runs dropped for a full queue, told at a bounded rate: messages of interest may come
 // as fast as the network carries them.
-struct ScriptQueueRefusalPart {
-    std::unique_ptr<RefusalLog> log;
-};
-
 RefusalLog& ScriptQueueRefusals(PluginState& state) {
-    std::unique_ptr<RefusalLog>& log = state.Part<ScriptQueueRefusalPart>().log;
-    if (!log)
-        log = std::make_unique<RefusalLog>(
-            [&state](const std::string& line) {
-                if (!vb::Try([&] { WriteLog(state.Host(), kSource, line); })) vb::Err().Clear();
-            },
-            RefusalLog::OwnWordsWhenAlone);
-    return *log;
+    return PluginRefusals<struct ScriptQueueFull>(state, RefusalLog::OwnWordsWhenAlone);
 }
 
 // Runs one step of a message's handling; a failure is logged ("OnXapMessage" and the error), or

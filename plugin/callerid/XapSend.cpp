@@ -4,6 +4,7 @@
 
 #include "callerid/XapTexts.h"
 #include "core/LogWriter.h"
+#include "core/PluginRefusals.h"
 #include "core/PluginState.h"
 #include "core/QueueTimer.h"
 #include "core/RefusalLog.h"
@@ -20,19 +21,8 @@ constexpr int32_t kSendInterval = 200;
 
 // Messages dropped for a full queue, told at a bounded rate: a flood of queries must not
 // write a line for each answer it cannot queue.
-struct XapSendRefusals {
-    std::unique_ptr<RefusalLog> log;
-};
-
 RefusalLog& SendRefusals(PluginState& state) {
-    std::unique_ptr<RefusalLog>& log = state.Part<XapSendRefusals>().log;
-    if (!log)
-        log = std::make_unique<RefusalLog>(
-            [&state](const std::string& line) {
-                if (!vb::Try([&] { WriteLog(state.Host(), kSource, line); })) vb::Err().Clear();
-            },
-            RefusalLog::OwnWordsWhenAlone);
-    return *log;
+    return PluginRefusals<struct XapSendQueueFull>(state, RefusalLog::OwnWordsWhenAlone);
 }
 
 }  // namespace
