@@ -15,14 +15,18 @@ using namespace ztext;
 std::string Zephra::PushTextCommand(const std::string& text, const std::string& tag, int16_t delay) {
     std::string result;
     Step(kLogPushTextCommand, [&] {
-        Push_ = text;
-        PushText_ = text;
         TempFileCounter_ = (TempFileCounter_ + 1) % 10;
         // The page's name keeps the blanks of the appliance's name.
         const std::string file =
             std::string(kTempFolderUrl) + kTempFilePrefix + Name_ + std::to_string(TempFileCounter_) + kHtmlExtension;
         const ZephraSettings& s = state_.settings;
-        WrapHTML(state_, file, s.TextBackground, s.TextForeground, s.TextFontSize, s.TextStyle, text, delay);
+        if (!WrapHTML(state_, file, s.TextBackground, s.TextForeground, s.TextFontSize, s.TextStyle, text, delay)) {
+            // A page not written whole would show the appliance a blank or cut page: nothing is sent.
+            NoteRefused(kGotoUrl + FetchAddress(file), kRefusedPageNotWritten);
+            return;
+        }
+        Push_ = text;
+        PushText_ = text;
         result = SendPushPage(file, tag);
         BrowserFullScreen_ = true;
         WriteDeviceText(DeviceCode(5), FormatStatus(state_, 17));
