@@ -1,7 +1,8 @@
 // Files the host and the plug-in write, on a disk that fills: the temporary web folder and the
 // settings folder each a small file system of the test's own (a tmpfs in a mount namespace of
 // its own). A text page or a copied sound not written whole is never sent to the appliance, the
-// call answers "" and the log says which file and why.
+// call answers "" and the log says which file and why; a device change the disk refused is
+// written at the next save once there is room, or said lost at the stop.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "HostEndToEnd.h"
 #include "OwnMounts.h"
@@ -118,6 +120,50 @@ TEST_F(FullDisk, ATextPageOrASoundNotWrittenWholeIsNotSent) {
         << ::testing::PrintToString(appliances_.lines("kitchen"));
     EXPECT_TRUE(appliances_.matching("kitchen", "bytes=0").empty());
     EXPECT_EQ(host.terminate(), 0);
+}
+
+// The settings folder fills while an X10 switch changes: the refusal is told once, the change
+// is written at the next save once there is room, and a restart finds it. A change the stop
+// still cannot write is said lost.
+TEST_F(FullDisk, ADeviceChangeTheDiskRefusedIsSavedOnceThereIsRoom) {
+    HostFolder folder(appliances_, {"Kitchen"});
+    const std::filesystem::path config = folder.path() / "Config";
+    const std::map<std::string, std::string> written = FilesOf(config);
+    const testkit::SmallDisk disk(config.string(), "1m");
+    if (!disk.mounted()) GTEST_SKIP() << "no mount namespace of the test's own";
+    for (const auto& [name, text] : written) std::ofstream(config / name, std::ios::binary) << text;
+    const std::string refused = "| zephra-host | The devices cannot be saved: ";
+    {
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+        disk.Fill();
+        host.writeLine(R"(hs.ExecX10 "B4", "on")");
+        EXPECT_EQ(valueOf(host, R"(hs.IsOn("B4"))"), "True");
+        EXPECT_TRUE(holds(folder.log(), refused)) << folder.log();
+        disk.Empty();
+        // The save timer's next tick writes it.
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        while (!holds(folder.log(), "| zephra-host | The devices are saved again\n") &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(holds(folder.log(), "| zephra-host | The devices are saved again\n")) << folder.log();
+        EXPECT_EQ(folder.log().find(refused), folder.log().rfind(refused));  // told once
+        EXPECT_EQ(host.terminate(), 0);
+    }
+    {
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+        EXPECT_EQ(valueOf(host, R"(hs.IsOn("B4"))"), "True");
+        // Full at the stop: the change is said lost.
+        disk.Fill();
+        host.writeLine(R"(hs.ExecX10 "B5", "on")");
+        EXPECT_EQ(valueOf(host, R"(hs.IsOn("B5"))"), "True");
+        EXPECT_EQ(host.terminate(), 0);
+        EXPECT_TRUE(holds(folder.log(),
+                          "| zephra-host | The devices could not be saved at the stop; their last "
+                          "changes are lost: "))
+            << folder.log();
+    }
 }
 
 }  // namespace
