@@ -50,6 +50,9 @@ struct WebServerState {
     bool SlideClientIsAppliance = false;
     // The resized copies written in this run, by the copy's path (one per name in ZephraTemp).
     std::map<std::string, ResizedCopy> ResizedCopies;
+    // The whole copies last handed to browsers that are no appliance, newest last: only these
+    // stay in ZephraTemp\Originals.
+    std::vector<std::string> OriginalCopies;
 };
 
 // Loads the web server window once (it listens on "ServerPort" and makes the folders

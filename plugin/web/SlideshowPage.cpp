@@ -1,5 +1,6 @@
 #include "web/SlideshowPage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -40,6 +41,9 @@ constexpr const char* kOriginalsFolder = "\\Originals";
 
 constexpr const char* kLinksFileUnread = "ZephraSlideshow_ASP: links file ";
 constexpr const char* kResizeFailed = "Resize ";
+constexpr const char* kOriginalNotRemoved = "Resize: an old copy could not be removed: ";
+// How many whole copies stay for browsers that fetch their picture after the page.
+constexpr std::size_t kOriginalsKept = 4;
 
 void Debug(PluginState& state, const std::string& text) {
     if (state.settings.DebugLog) vb::Try([&] { state.Host().Writelog(kDebugSource, text); });
@@ -94,6 +98,30 @@ void RememberCopy(PluginState& state, const std::string& copy, const std::string
     const std::optional<FileStamp> sourceStamp = StampOf(source);
     const std::optional<FileStamp> copyStamp = StampOf(copy);
     if (sourceStamp && copyStamp) state.web.ResizedCopies[copy] = {source, *sourceStamp, width, *copyStamp};
+}
+
+// Only the copies of the last few showings stay in ZephraTemp\Originals: a browser fetches its
+// picture right after its page. Every other file there goes, so that copies do not pile up and a
+// picture removed from the slideshow folder is not served from there.
+void KeepOriginals(PluginState& state, const std::string& name, bool copied) {
+    std::vector<std::string>& kept = state.web.OriginalCopies;
+    const auto named = [](const std::string& wanted) {
+        return [&wanted](const std::string& other) { return vb::StrComp(other, wanted, vb::CompareMethod::Text) == 0; };
+    };
+    std::erase_if(kept, named(name));
+    if (copied) kept.push_back(name);
+    if (kept.size() > kOriginalsKept) kept.erase(kept.begin());
+    windows::FileSystemObject fso;
+    std::vector<windows::File> files;
+    if (!vb::Try([&] { files = fso.GetFolder(state.settings.ZephraTempPath + kOriginalsFolder).Files(); })) {
+        vb::Err().Clear();
+        return;
+    }
+    for (windows::File& file : files) {
+        if (std::any_of(kept.begin(), kept.end(), named(file.Name()))) continue;
+        if (!vb::Try([&] { file.Delete(true); }))
+            vb::Try([&] { WriteLog(state.Host(), webtext::kSource, kOriginalNotRemoved + file.Path() + ":"); });
+    }
 }
 
 // Measures a picture once: its size is cached in the list (or slide row) it belongs to.
@@ -299,7 +327,14 @@ std::string Resize(PluginState& state, const std::string& name, int32_t height, 
             // Apart from the copies resized for the appliances, which bear the same names.
             const std::string copies = s.ZephraTempPath + kOriginalsFolder;
             if (!fso.FolderExists(copies)) fso.CreateFolder(copies);
-            fso.CopyFile(source, copies + "\\" + shortName, true);
+            try {
+                fso.CopyFile(source, copies + "\\" + shortName, true);
+            } catch (...) {
+                // A picture gone from the folder leaves no copy of it behind.
+                KeepOriginals(state, shortName, false);
+                throw;
+            }
+            KeepOriginals(state, shortName, true);
             address = "/ZephraTemp" + vb::Replace(kOriginalsFolder, "\\", "/") + "/" + shortName;
             return;
         }

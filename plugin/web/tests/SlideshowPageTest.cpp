@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "automation/Registry.h"
@@ -143,6 +144,36 @@ TEST(SlideshowPage, OtherBrowsersAndAppliancesWithoutAGroupGetTheGeneralList) {
     const std::string hosted = bed.page("127.0.0.9");
     EXPECT_NE(hosted.find("http://127.0.0.1:81/ZephraSlideshow.asp?ClientAction=links"), std::string::npos)
         << hosted << ::testing::PrintToString(bed.Log());
+}
+
+// Whole copies for other browsers: only those of the last four showings stay, however many
+// pictures the list holds, and a picture removed from the folder leaves no copy to be served.
+TEST(SlideshowPage, CopiesForOtherBrowsersDoNotPileUp) {
+    SlideBed bed;
+    const std::filesystem::path originals = bed.app.path() / "HTML/ZephraTemp/Originals";
+    std::vector<std::string> names;
+    for (int i = 0; i < 7; ++i) {
+        names.push_back("p" + std::to_string(i) + ".jpg");
+        bed.Picture("HTML/pics/" + names.back(), "40x30");
+    }
+    // Left by an earlier run, under a name the list no longer has.
+    bed.app.write("HTML/ZephraTemp/Originals/renamed.jpg", "an old copy");
+    bed.Settings().SlideFiles.files = names;
+    bed.Settings().SlideFiles.widths.assign(names.size(), -1);
+    bed.Settings().SlideFiles.heights.assign(names.size(), -1);
+    bed.state.web.NextPictureIndex = -1;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_NE(bed.page("127.0.0.9").find("/ZephraTemp/Originals/" + names[i] + "'"), std::string::npos);
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(originals)) left.insert(entry.path().filename());
+    EXPECT_EQ(left, (std::set<std::string>{"p3.jpg", "p4.jpg", "p5.jpg", "p6.jpg"}));
+
+    // p6.jpg deleted from the folder: its copy goes at its next showing.
+    std::filesystem::remove(bed.app.path() / "HTML/pics/p6.jpg");
+    bed.state.web.NextPictureIndex = 5;
+    bed.page("127.0.0.9");
+    EXPECT_FALSE(std::filesystem::exists(originals / "p6.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(originals / "p5.jpg"));
 }
 
 // A picture whose header cannot be read has height 0: shown whole, never divided by.
