@@ -5,9 +5,11 @@
 // other browser gets pictures of the general list.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/WebServerState.h"
 #include "vb/Variant.h"
 
 namespace zephra {
@@ -29,9 +31,14 @@ std::string BuildSlideshow(PluginState& state, const std::string& name, const st
                            int32_t height, const std::string& refresh, const std::string& folder);
 // The picture's address below the server path: shrunk into "\HTML\ZephraTemp" for an
 // appliance when it is too large (once while the picture stays the same), copied there for any
-// other browser; "" for a picture too large for the appliance that could not be shrunk.
+// other browser; "" for a picture too large for the appliance that could not be shrunk or whose
+// size cannot be read (named once in the log, and not tried again while it stays the same).
+// While the state's ShrinkOffLoop is set, a copy still to be made is made off the loop and the
+// page waits on it (TakeSlideWait); otherwise it is made at once.
 std::string Resize(PluginState& state, const std::string& name, int32_t height, int32_t width,
                    const std::string& folder);
+// The copy the page just built waits on, taken once; none when its picture is ready.
+std::optional<SlideWait> TakeSlideWait(PluginState& state);
 // Appends the text to application folder & "\HTML\" & name & ".html".
 void DumpStringToFile(PluginState& state, const std::string& name, const std::string& text);
 

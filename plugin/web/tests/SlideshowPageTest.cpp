@@ -176,8 +176,9 @@ TEST(SlideshowPage, CopiesForOtherBrowsersDoNotPileUp) {
     EXPECT_TRUE(std::filesystem::exists(originals / "p5.jpg"));
 }
 
-// A picture whose header cannot be read has height 0: shown whole, never divided by.
-TEST(SlideshowPage, PicturesOfUnknownSizeAreShownWhole) {
+// A picture whose size neither its header nor its decoder gives has height 0: never divided by,
+// named once in the log, and the appliance is sent no picture rather than one of any size.
+TEST(SlideshowPage, PicturesOfUnknownSizeAreNamedAndNotSent) {
     SlideBed bed;
     bed.app.write("HTML/grp/broken.jpg", "no picture");
     bed.Settings().MaxPixels = 0;
@@ -186,8 +187,12 @@ TEST(SlideshowPage, PicturesOfUnknownSizeAreShownWhole) {
     bed.Settings().GroupFiles[1].heights = {-1};
     bed.kitchen->LetSlideGroupIndex(1);
     bed.kitchen->LetSlideCount(1);
-    EXPECT_EQ(bed.page("127.0.0.2"), PicturePage("10", " height = '460'", "http://127.0.0.1:8181/grp/broken.jpg"));
+    EXPECT_EQ(bed.page("127.0.0.2"), PicturePage("10", " height = '460'", ""));
     EXPECT_EQ(bed.Settings().GroupFiles[1].heights[0], 0);
+    bed.kitchen->LetSlideGroupIndex(1);
+    bed.kitchen->LetSlideCount(1);
+    EXPECT_EQ(bed.page("127.0.0.2"), PicturePage("10", " height = '460'", ""));
+    EXPECT_EQ(bed.Log(), (std::vector<std::string>{"dkvZephra|Resize broken.jpg: its size cannot be read"}));
 }
 
 // What the image tool says of a picture file: its format and size.
@@ -329,6 +334,31 @@ TEST(SlideshowPage, APhotoIsShrunkOnceWhileItStaysTheSame) {
     EXPECT_TRUE(bed.Log().empty()) << ::testing::PrintToString(bed.Log());
 }
 
+// A phone photo whose frame header lies after 85 KB of metadata (past what the header reader
+// searches): measured by its decoder, and the appliance gets a copy within its pixel budget.
+TEST(SlideshowPage, APhotoWithLargeMetadataIsShrunk) {
+    SlideBed bed;
+    bed.Picture("HTML/grp/plain.jpg", "4000x3000");
+    const auto plain = bed.app.path() / "HTML/grp/plain.jpg";
+    std::ifstream in(plain, std::ios::binary);
+    const std::string jpeg{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto segment = [](char marker, std::size_t payload) {
+        const std::size_t length = payload + 2;
+        return std::string{'\xFF', marker, static_cast<char>(length >> 8), static_cast<char>(length & 0xFF)} +
+               std::string(payload, 'm');
+    };
+    std::ofstream(bed.app.path() / "HTML/grp/phone.JPG", std::ios::binary)
+        << jpeg.substr(0, 2) + segment('\xE1', 60000) + segment('\xED', 25000) + jpeg.substr(2);
+    bed.Settings().SlideRowPath[1] = {"phone.JPG", "", "", "", ""};
+    EXPECT_EQ(bed.page("127.0.0.2"),
+              PicturePage("15", " height = '460'", "http://127.0.0.1:8181/grp/ZephraTemp/phone.JPG"));
+    EXPECT_EQ(bed.Settings().SlideRowWidth[1][0], 4000);
+    EXPECT_EQ(bed.Settings().SlideRowHeight[1][0], 3000);
+    // 100000 / 3000 pixels wide.
+    EXPECT_EQ(Identified(bed.app.path() / "HTML/ZephraTemp/phone.JPG"), "JPEG 33x25");
+    EXPECT_TRUE(bed.Log().empty()) << ::testing::PrintToString(bed.Log());
+}
+
 // A picture too large for the resizer to hold (a GIF whose screen is 12000 x 9000) is named in
 // the log, and the appliance is sent no picture rather than the whole one.
 TEST(SlideshowPage, APictureTooLargeToShrinkIsNamedAndNotSent) {
@@ -341,6 +371,16 @@ TEST(SlideshowPage, APictureTooLargeToShrinkIsNamedAndNotSent) {
     EXPECT_EQ(bed.Settings().SlideRowWidth[1][0], 12000);
     EXPECT_EQ(bed.Log(), (std::vector<std::string>{"dkvZephra|Resize huge.gif: Line 0 Invalid picture"}));
     EXPECT_FALSE(std::filesystem::exists(bed.app.path() / "HTML/ZephraTemp/huge.gif"));
+    // Shown again unchanged: refused without being read again, and not named again.
+    EXPECT_EQ(bed.page("127.0.0.2"), PicturePage("15", " height = '460'", ""));
+    EXPECT_EQ(bed.Log().size(), 1u);
+    // Changed, it is tried again.
+    ASSERT_EQ(std::system(("convert -size 2x2 xc:red -page 1200x900+0+0 '" + huge.string() + "'").c_str()), 0);
+    std::filesystem::last_write_time(huge, std::filesystem::last_write_time(huge) + std::chrono::seconds(5));
+    bed.Settings().SlideRowWidth[1][0] = -1;
+    EXPECT_EQ(bed.page("127.0.0.2"),
+              PicturePage("15", " height = '460'", "http://127.0.0.1:8181/grp/ZephraTemp/huge.gif"));
+    EXPECT_EQ(bed.Log().size(), 1u) << ::testing::PrintToString(bed.Log());
 }
 
 // The links answer without its links file: an empty answer, and the log names the file.

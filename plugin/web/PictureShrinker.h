@@ -1,0 +1,63 @@
+#pragma once
+// Pictures shrunk for the appliances on a worker thread of its own, so that the plug-in's server
+// answers every other client while a photo is decoded: the worker touches neither the plug-in
+// state nor the log; each result comes back to the loop as a posted task. A copy asked for again
+// while it is being made waits on the same work rather than starting it twice.
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "forms/Loop.h"
+#include "vb/Variant.h"
+
+namespace zephra {
+
+class PluginState;
+
+class PictureShrinker {
+public:
+    // Told on the loop: whether the copy was written whole, and else the error as the log words
+    // it (" Line 0 Invalid picture").
+    using Done = std::function<void(bool shrunk, const std::string& error)>;
+
+    explicit PictureShrinker(forms::Loop& loop);
+    ~PictureShrinker();
+    PictureShrinker(const PictureShrinker&) = delete;
+    PictureShrinker& operator=(const PictureShrinker&) = delete;
+
+    // Shrinks `source` to `width` pixels into `copy` with `resizer` (a "SfImageResize.ImageResize"
+    // object, used by the worker alone from now on); `done` is told when it is made.
+    void Shrink(vb::Variant resizer, const std::string& source, const std::string& copy, double width, Done done);
+    // While `copy` is being made, `done` is told with the others waiting on it; false when it is not.
+    bool Join(const std::string& copy, Done done);
+
+private:
+    struct Job {
+        vb::Variant resizer;
+        std::string source, copy;
+        double width = 0;
+    };
+    void Work();
+
+    forms::Loop& loop_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // results posted after the end are dropped
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> waiting_;
+    bool stopping_ = false;
+    std::thread worker_;
+    std::map<std::string, std::vector<Done>> waiters_;  // by copy; on the loop's thread only
+};
+
+// The plug-in's shrinker, made on first use and ended (its current picture finished) with the
+// plug-in state.
+PictureShrinker& SlideShrinker(PluginState& state);
+
+}  // namespace zephra
