@@ -4,17 +4,13 @@
 // state nor the log; each result comes back to the loop as a posted task. A copy asked for again
 // while it is being made waits on the same work rather than starting it twice.
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <map>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "forms/Loop.h"
+#include "forms/LoopWorker.h"
 #include "vb/Variant.h"
 
 namespace zephra {
@@ -39,22 +35,17 @@ public:
     bool Join(const std::string& copy, Done done);
 
 private:
-    struct Job {
-        vb::Variant resizer;
-        std::string source, copy;
-        double width = 0;
-    };
-    void Work();
+    // The copy's waiters are told, on the loop.
+    void Tell(const std::string& copy, bool shrunk, const std::string& error);
 
-    forms::Loop& loop_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // results posted after the end are dropped
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Job> waiting_;
-    bool stopping_ = false;
-    std::thread worker_;
     std::map<std::string, std::vector<Done>> waiters_;  // by copy; on the loop's thread only
+    forms::LoopWorker worker_;                          // last: ended (its current picture finished) first
 };
+
+// Shrinks `source` to `width` pixels into `copy` with `resizer`, on the calling thread; false with
+// the error as the log words it when it could not.
+bool ShrinkPicture(vb::Variant& resizer, const std::string& source, const std::string& copy, double width,
+                   std::string& error);
 
 // The plug-in's shrinker, made on first use and ended (its current picture finished) with the
 // plug-in state.

@@ -430,13 +430,8 @@ std::string Resize(PluginState& state, const std::string& name, int32_t height, 
             address.clear();
             return;
         }
-        const bool shrunk = vb::Try([&] {
-            automation::callByName(resizer, "LoadFromFile", {vb::Variant(source)});
-            automation::letProperty(resizer, "Width", vb::Variant(newWidth));
-            automation::callByName(resizer, "DoResize");
-            automation::callByName(resizer, "SaveToFile", {vb::Variant(copy)});
-        });
-        const std::string error = shrunk ? std::string() : TakePendingError();
+        std::string error;
+        const bool shrunk = ShrinkPicture(resizer, source, copy, newWidth, error);
         done(shrunk, error);
         if (!shrunk) {
             address.clear();

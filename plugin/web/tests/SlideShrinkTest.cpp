@@ -12,6 +12,7 @@
 #include "core/Zephra.h"
 #include "web/PictureShrinker.h"
 #include "web/tests/ServerTestBed.h"
+#include "web/tests/SlideAppliance.h"
 
 namespace zephra {
 namespace {
@@ -76,13 +77,7 @@ TEST(SlideShrink, TheServerAnswersOthersWhileAPhotoIsShrunk) {
     s.SlideRowPath[1] = {"photo.jpg", "", "", "", ""};
     s.SlideRowSeconds[1] = {15, 30, 30, 30, 30};
     for (auto& row : s.SlideRowWidth[1]) row = -1;
-    std::shared_ptr<Zephra> kitchen = Zephra::Create(state);
-    kitchen->LetEnableSlideshow(1);
-    kitchen->LetSlideGroup(1);
-    state.appliances.slots[0].IP = "127.0.0.2";
-    state.appliances.slots[0].Name = "kitchen";
-    state.appliances.slots[0].ZephraDC = "Z1";
-    state.appliances.slots[0].Object = kitchen;
+    const std::shared_ptr<Zephra> kitchen = testing::AddSlideKitchen(state);
     const std::string copy = s.ZephraTempPath + "\\photo.jpg";
 
     ClientFrom appliance("127.0.0.2", server.port);

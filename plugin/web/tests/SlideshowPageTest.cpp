@@ -16,6 +16,7 @@
 #include "core/tests/PluginTestBed.h"
 #include "script/ImageResizeObject.h"
 #include "web/tests/PageTestObjects.h"
+#include "web/tests/SlideAppliance.h"
 
 namespace zephra {
 namespace {
@@ -59,13 +60,7 @@ struct SlideBed : PluginTestBed {
         app.write("HTML/slide.asp", "<html><head></head><body>slide</body></html>");
         app.write("HTML/links_touchscreen.htm", "<a href='x'>links</a>");
 
-        kitchen = Zephra::Create(state);
-        kitchen->LetEnableSlideshow(1);
-        kitchen->LetSlideGroup(1);
-        state.appliances.slots[0].IP = "127.0.0.2";
-        state.appliances.slots[0].Name = "kitchen";
-        state.appliances.slots[0].ZephraDC = "Z1";
-        state.appliances.slots[0].Object = kitchen;
+        kitchen = testing::AddSlideKitchen(state);
     }
     ZephraSettings& Settings() { return state.settings; }
     void Picture(const std::string& relative, const std::string& size) {
