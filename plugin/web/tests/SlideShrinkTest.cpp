@@ -1,5 +1,6 @@
 // A photo shrunk for an appliance through the plug-in's own server, over real sockets: the
-// appliance's request on 127.0.0.2, a browser's status request on 127.0.0.1. The server's loop
+// appliance's request on 127.0.0.2, a browser's status request on 127.0.0.1. The photo has its
+// frame header after 85 KB of metadata, as phones write them. The server's loop
 // is free again while the photo is shrunk, answers the status page meanwhile, and answers the
 // appliance with the copy once it is made.
 
@@ -66,8 +67,18 @@ TEST(SlideShrink, TheServerAnswersOthersWhileAPhotoIsShrunk) {
     std::filesystem::create_directories(html / "ZephraTemp");
     ASSERT_EQ(
         std::system(
-            ("convert -size 4000x3000 xc:gray -interlace JPEG '" + (html / "grp/photo.jpg").string() + "'").c_str()),
+            ("convert -size 4000x3000 xc:gray -interlace JPEG '" + (html / "grp/plain.jpg").string() + "'").c_str()),
         0);
+    // Laid out as a phone lays out a photo with large metadata: 85 KB of it before the frame header.
+    std::ifstream in(html / "grp/plain.jpg", std::ios::binary);
+    const std::string jpeg{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto segment = [](char marker, std::size_t payload) {
+        const std::size_t length = payload + 2;
+        return std::string{'\xFF', marker, static_cast<char>(length >> 8), static_cast<char>(length & 0xFF)} +
+               std::string(payload, 'm');
+    };
+    std::ofstream(html / "grp/photo.jpg", std::ios::binary)
+        << jpeg.substr(0, 2) + segment('\xE1', 60000) + segment('\xED', 25000) + jpeg.substr(2);
     ZephraSettings& s = state.settings;
     const std::string folder = server.bed.host->GetAppPath() + "\\HTML";
     s.MaxPixels = 100000;
@@ -106,6 +117,15 @@ TEST(SlideShrink, TheServerAnswersOthersWhileAPhotoIsShrunk) {
         "test \"$(identify -format '%wx%h' '" + (html / "ZephraTemp/photo.jpg").string() + "')\" = 33x25";
     EXPECT_EQ(std::system(identify.c_str()), 0);
     EXPECT_FALSE(SlideShrinker(state).Join(copy, {}));
+    EXPECT_EQ(s.SlideRowWidth[1][0], 4000);
+    EXPECT_EQ(s.SlideRowHeight[1][0], 3000);
+    // The copy as an appliance fetches it from the web folder.
+    ClientFrom fetch("127.0.0.2", server.port);
+    fetch.Send("GET /ZephraTemp/photo.jpg HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(server.WaitFor([&] { return fetch.Pump(); }));
+    std::ifstream made(html / "ZephraTemp/photo.jpg", std::ios::binary);
+    const std::string copied{std::istreambuf_iterator<char>(made), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(fetch.Received().substr(fetch.Received().find("\r\n\r\n") + 4), copied);
 }
 
 }  // namespace
