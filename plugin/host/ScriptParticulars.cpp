@@ -133,7 +133,8 @@ bool ZephraSlideshowCoordination(PluginState& state, const vb::Variant& sClient,
 void ZephraReloadSettings(PluginState& state) { InitZephraUtilities(state); }
 
 std::string ZephraSlideshowASP(PluginState& state, const vb::ObjectRef& request, const vb::ObjectRef& response) {
-    return ZephraSlideshow_ASP(state, vb::Variant(request), vb::Variant(response));
+    // Run on the loop for a page of the host's server: the loop never waits on a picture.
+    return ZephraSlideshowAtOnce(state, vb::Variant(request), vb::Variant(response));
 }
 
 void ZephraOnXapMessage(PluginState& state, const vb::ObjectRef& message) { OnXapMessage(state, message); }

@@ -33,8 +33,9 @@ PictureShrinker::~PictureShrinker() = default;
 
 void PictureShrinker::Shrink(vb::Variant resizer, const std::string& source, const std::string& copy, double width,
                              Done done) {
-    if (Join(copy, std::move(done))) return;
+    const bool underWay = waiters_.count(copy) > 0;
     waiters_[copy].push_back(std::move(done));
+    if (underWay) return;
     worker_.Run([this, resizer = std::move(resizer), source, copy, width]() mutable -> std::function<void()> {
         std::string error;
         const bool shrunk = ShrinkPicture(resizer, source, copy, width, error);

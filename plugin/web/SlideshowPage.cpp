@@ -442,6 +442,14 @@ std::string Resize(PluginState& state, const std::string& name, int32_t height, 
     return address;
 }
 
+std::string ZephraSlideshowAtOnce(PluginState& state, const vb::Variant& request, const vb::Variant& response) {
+    state.web.ShrinkOffLoop = true;
+    std::string page = ZephraSlideshow_ASP(state, request, response);
+    state.web.ShrinkOffLoop = false;
+    if (const std::optional<SlideWait> wait = TakeSlideWait(state)) page.erase(wait->at, wait->address.size());
+    return page;
+}
+
 std::optional<SlideWait> TakeSlideWait(PluginState& state) {
     std::optional<SlideWait> wait = std::move(state.web.PendingSlide);
     state.web.PendingSlide.reset();

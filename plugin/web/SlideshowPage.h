@@ -20,6 +20,9 @@ struct PictureList;
 // The slideshow page for the appliance that sent `request` (found by its "REMOTE_ADDR");
 // the host web server's request and response objects serve as well as the plug-in's own.
 std::string ZephraSlideshow_ASP(PluginState& state, const vb::Variant& request, const vb::Variant& response);
+// The same for a caller that must answer at once (the host's pages): a picture still to be
+// shrunk is shrunk off the loop, and this page goes without it; a later one shows the copy.
+std::string ZephraSlideshowAtOnce(PluginState& state, const vb::Variant& request, const vb::Variant& response);
 // The page of the next picture of a list, measuring it first when its size is not known.
 std::string BuildRandomSlideshow(PluginState& state, PictureList& list, const std::string& server,
                                  const std::string& folder);

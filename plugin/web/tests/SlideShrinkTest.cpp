@@ -126,6 +126,15 @@ TEST(SlideShrink, TheServerAnswersOthersWhileAPhotoIsShrunk) {
     std::ifstream made(html / "ZephraTemp/photo.jpg", std::ios::binary);
     const std::string copied{std::istreambuf_iterator<char>(made), std::istreambuf_iterator<char>()};
     EXPECT_EQ(fetch.Received().substr(fetch.Received().find("\r\n\r\n") + 4), copied);
+
+    // The next showing is answered from the copy made, which is not made again.
+    const auto written = std::filesystem::last_write_time(html / "ZephraTemp/photo.jpg");
+    ClientFrom again("127.0.0.2", server.port);
+    again.Send("GET /ZephraSlideshow.asp HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(server.WaitFor([&] { return again.Pump(); }));
+    EXPECT_NE(again.Received().find("/grp/ZephraTemp/photo.jpg'>"), std::string::npos) << again.Received();
+    EXPECT_EQ(std::filesystem::last_write_time(html / "ZephraTemp/photo.jpg"), written);
+    EXPECT_EQ(state.web.ResizedCopies.count(copy), 1u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "core/Zephra.h"
 #include "core/tests/PluginTestBed.h"
 #include "script/ImageResizeObject.h"
+#include "web/PictureShrinker.h"
 #include "web/tests/PageTestObjects.h"
 #include "web/tests/SlideAppliance.h"
 
@@ -352,6 +353,27 @@ TEST(SlideshowPage, APhotoWithLargeMetadataIsShrunk) {
     // 100000 / 3000 pixels wide.
     EXPECT_EQ(Identified(bed.app.path() / "HTML/ZephraTemp/phone.JPG"), "JPEG 33x25");
     EXPECT_TRUE(bed.Log().empty()) << ::testing::PrintToString(bed.Log());
+}
+
+// Asked by a page of the host's server, which must answer at once: the first page goes without
+// the picture while it is shrunk off the loop, and a later one shows the copy.
+TEST(SlideshowPage, APageThatMustAnswerAtOnceGoesWithoutAPictureBeingShrunk) {
+    SlideBed bed;
+    bed.Picture("HTML/grp/photo.jpg", "1000x750");
+    bed.Settings().SlideRowPath[1] = {"photo.jpg", "", "", "", ""};
+    auto page = [&] {
+        bed.request->variables["REMOTE_ADDR"] = "127.0.0.2";
+        return ZephraSlideshowAtOnce(bed.state, vb::ObjectRef(bed.request), vb::ObjectRef(bed.response));
+    };
+    const std::string copy = bed.Settings().ZephraTempPath + "\\photo.jpg";
+    EXPECT_EQ(page(), PicturePage("15", " height = '460'", ""));
+    bool made = false;
+    ASSERT_TRUE(SlideShrinker(bed.state).Join(copy, [&](bool shrunk, const std::string&) { made = shrunk; }));
+    ASSERT_TRUE(bed.loop.runUntil([&] { return !SlideShrinker(bed.state).Join(copy, {}); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(made);
+    EXPECT_EQ(page(), PicturePage("15", " height = '460'", "http://127.0.0.1:8181/grp/ZephraTemp/photo.jpg"))
+        << ::testing::PrintToString(bed.Log());
+    EXPECT_EQ(Identified(bed.app.path() / "HTML/ZephraTemp/photo.jpg"), "JPEG 133x100");
 }
 
 // A picture too large for the resizer to hold (a GIF whose screen is 12000 x 9000) is named in
