@@ -31,31 +31,36 @@ PictureShrinker::PictureShrinker(forms::Loop& loop) : worker_(loop) {}
 
 PictureShrinker::~PictureShrinker() = default;
 
-void PictureShrinker::Shrink(vb::Variant resizer, const std::string& source, const std::string& copy, double width,
+bool PictureShrinker::Shrink(vb::Variant resizer, const std::string& source, const std::string& copy, double width,
                              Done done) {
-    const bool underWay = waiters_.count(copy) > 0;
-    waiters_[copy].push_back(std::move(done));
-    if (underWay) return;
+    if (const auto found = making_.find(copy); found != making_.end()) {
+        if (found->second.source != source || found->second.width != width) return false;
+        found->second.waiters.push_back(std::move(done));
+        return true;
+    }
+    making_[copy] = Making{source, width, {}};
+    making_[copy].waiters.push_back(std::move(done));
     worker_.Run([this, resizer = std::move(resizer), source, copy, width]() mutable -> std::function<void()> {
         std::string error;
         const bool shrunk = ShrinkPicture(resizer, source, copy, width, error);
         resizer = vb::Variant();  // the decoded picture is let go here, not on the loop
         return [this, copy, shrunk, error] { Tell(copy, shrunk, error); };
     });
+    return true;
 }
 
 bool PictureShrinker::Join(const std::string& copy, Done done) {
-    const auto found = waiters_.find(copy);
-    if (found == waiters_.end()) return false;
-    found->second.push_back(std::move(done));
+    const auto found = making_.find(copy);
+    if (found == making_.end()) return false;
+    found->second.waiters.push_back(std::move(done));
     return true;
 }
 
 void PictureShrinker::Tell(const std::string& copy, bool shrunk, const std::string& error) {
-    const auto found = waiters_.find(copy);
-    if (found == waiters_.end()) return;
-    std::vector<Done> waiting = std::move(found->second);
-    waiters_.erase(found);
+    const auto found = making_.find(copy);
+    if (found == making_.end()) return;
+    std::vector<Done> waiting = std::move(found->second.waiters);
+    making_.erase(found);
     for (Done& done : waiting)
         if (done) done(shrunk, error);
 }

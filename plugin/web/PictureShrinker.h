@@ -29,8 +29,10 @@ public:
     PictureShrinker& operator=(const PictureShrinker&) = delete;
 
     // Shrinks `source` to `width` pixels into `copy` with `resizer` (a "SfImageResize.ImageResize"
-    // object, used by the worker alone from now on); `done` is told when it is made.
-    void Shrink(vb::Variant resizer, const std::string& source, const std::string& copy, double width, Done done);
+    // object, used by the worker alone from now on); `done` is told when it is made. The same copy
+    // of the same picture under way is waited on; false (nothing done) while the copy's name is
+    // being made from another picture or to another width.
+    bool Shrink(vb::Variant resizer, const std::string& source, const std::string& copy, double width, Done done);
     // While `copy` is being made, `done` is told with the others waiting on it; false when it is not.
     bool Join(const std::string& copy, Done done);
 
@@ -38,8 +40,13 @@ private:
     // The copy's waiters are told, on the loop.
     void Tell(const std::string& copy, bool shrunk, const std::string& error);
 
-    std::map<std::string, std::vector<Done>> waiters_;  // by copy; on the loop's thread only
-    forms::LoopWorker worker_;                          // last: ended (its current picture finished) first
+    struct Making {
+        std::string source;
+        double width = 0;
+        std::vector<Done> waiters;
+    };
+    std::map<std::string, Making> making_;  // by copy; on the loop's thread only
+    forms::LoopWorker worker_;              // last: ended (its current picture finished) first
 };
 
 // Shrinks `source` to `width` pixels into `copy` with `resizer`, on the calling thread; false with

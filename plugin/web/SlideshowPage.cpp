@@ -420,13 +420,17 @@ std::string Resize(PluginState& state, const std::string& name, int32_t height, 
         };
         if (state.web.ShrinkOffLoop) {
             // Made off the loop: the page is answered once the copy is there, others meanwhile.
-            SlideShrinker(state).Shrink(resizer, source, copy, newWidth, done);
+            if (!SlideShrinker(state).Shrink(resizer, source, copy, newWidth, done)) {
+                // Its name is being made from another picture: this one is shrunk at a later showing.
+                address.clear();
+                return;
+            }
             state.web.PendingSlide = SlideWait{copy, {}, std::string::npos};
             address = "/ZephraTemp" + shortName;
             return;
         }
-        // A caller that must answer now while the copy is still being made: no picture this time.
-        if (SlideShrinker(state).Join(copy, done)) {
+        // A caller that must answer now while the copy's name is still being made: no picture this time.
+        if (SlideShrinker(state).Join(copy, {})) {
             address.clear();
             return;
         }

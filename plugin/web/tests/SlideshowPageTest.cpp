@@ -376,6 +376,30 @@ TEST(SlideshowPage, APageThatMustAnswerAtOnceGoesWithoutAPictureBeingShrunk) {
     EXPECT_EQ(Identified(bed.app.path() / "HTML/ZephraTemp/photo.jpg"), "JPEG 133x100");
 }
 
+// Two pictures of one name in two folders: while the copy of that name is being made from the
+// first, the second is not taken for it; it is shrunk at its own later showing.
+TEST(SlideshowPage, APictureOfTheSameNameIsNotTakenForTheCopyBeingMade) {
+    SlideBed bed;
+    bed.Picture("HTML/grp/photo.jpg", "1000x750");
+    bed.Picture("HTML/other/photo.jpg", "1000x750");
+    const std::string copy = bed.Settings().ZephraTempPath + "\\photo.jpg";
+    const std::string html = bed.host->GetAppPath() + "\\HTML";
+    bed.state.web.SlideClientIsAppliance = true;
+    bed.state.web.ShrinkOffLoop = true;
+    EXPECT_EQ(Resize(bed.state, "photo.jpg", 750, 1000, html + "\\grp"), "/ZephraTemp\\photo.jpg");
+    bed.state.web.PendingSlide.reset();
+    EXPECT_EQ(Resize(bed.state, "photo.jpg", 750, 1000, html + "\\other"), "");
+    bed.state.web.ShrinkOffLoop = false;
+    ASSERT_TRUE(bed.loop.runUntil([&] { return !SlideShrinker(bed.state).Join(copy, {}); }, std::chrono::seconds(20)));
+    // The copy is the first picture's: the second is shrunk anew when it is shown.
+    EXPECT_EQ(Resize(bed.state, "photo.jpg", 750, 1000, html + "\\grp"), "/ZephraTemp\\photo.jpg");
+    const auto written = WrittenAt(bed.app.path() / "HTML/ZephraTemp/photo.jpg");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Resize(bed.state, "photo.jpg", 750, 1000, html + "\\other"), "/ZephraTemp\\photo.jpg");
+    EXPECT_NE(WrittenAt(bed.app.path() / "HTML/ZephraTemp/photo.jpg"), written);
+    EXPECT_TRUE(bed.Log().empty()) << ::testing::PrintToString(bed.Log());
+}
+
 // A picture too large for the resizer to hold (a GIF whose screen is 12000 x 9000) is named in
 // the log, and the appliance is sent no picture rather than the whole one.
 TEST(SlideshowPage, APictureTooLargeToShrinkIsNamedAndNotSent) {
