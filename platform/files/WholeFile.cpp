@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace files {
@@ -48,9 +49,9 @@ int WriteAll(int fd, std::string_view text) {
     return 0;
 }
 
-}  // namespace
-
-int WriteWholeFile(const std::string& path, std::string_view text, WholeFileStep* step, LinkAtPath link) {
+// Fills a new file beside `path` with `fill` and renames it over `path`: the one way every whole
+// file is put in place.
+int PutInPlace(const std::string& path, const std::function<int(int fd)>& fill, WholeFileStep* step, LinkAtPath link) {
     if (step) *step = WholeFileStep::kCreate;
     const std::string target = link == LinkAtPath::kWriteThrough ? FinalTarget(path) : path;
     std::string temporary = NewFileTemplate(target);
@@ -68,11 +69,42 @@ int WriteWholeFile(const std::string& path, std::string_view text, WholeFileStep
         mode = 0666 & ~mask;
     }
     int failed = ::fchmod(fd, mode) == 0 ? 0 : errno;
-    if (failed == 0) failed = WriteAll(fd, text);
+    if (failed == 0) failed = fill(fd);
     if (failed == 0 && ::fsync(fd) != 0) failed = errno;
     if (::close(fd) != 0 && failed == 0) failed = errno;
     if (failed == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) failed = errno;
     if (failed != 0) ::unlink(temporary.c_str());
+    return failed;
+}
+
+}  // namespace
+
+int WriteWholeFile(const std::string& path, std::string_view text, WholeFileStep* step, LinkAtPath link) {
+    return PutInPlace(
+        path, [text](int fd) { return WriteAll(fd, text); }, step, link);
+}
+
+int CopyWholeFile(const std::string& source, const std::string& path, WholeFileStep* step) {
+    const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) {
+        if (step) *step = WholeFileStep::kCreate;
+        return errno;
+    }
+    const int failed = PutInPlace(
+        path,
+        [from](int fd) {
+            std::vector<char> buffer(64 * 1024);
+            for (;;) {
+                const ssize_t n = ::read(from, buffer.data(), buffer.size());
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) return errno;
+                if (n == 0) return 0;
+                if (const int written = WriteAll(fd, std::string_view(buffer.data(), static_cast<size_t>(n))))
+                    return written;
+            }
+        },
+        step, LinkAtPath::kWriteThrough);
+    ::close(from);
     return failed;
 }
 

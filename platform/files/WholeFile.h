@@ -22,4 +22,9 @@ enum class LinkAtPath { kWriteThrough, kReplace };
 int WriteWholeFile(const std::string& path, std::string_view text, WholeFileStep* step = nullptr,
                    LinkAtPath link = LinkAtPath::kWriteThrough);
 
+// Copies the file at `source` as the whole of the file at `path`, as WriteWholeFile writes a text:
+// on failure (the source unreadable, a full disk) the old file is left as it was and no part of
+// the copy stays. The answer is the system's error number, 0 when the copy is whole.
+int CopyWholeFile(const std::string& source, const std::string& path, WholeFileStep* step = nullptr);
+
 }  // namespace files

@@ -194,13 +194,18 @@ std::vector<std::string> LoadDevices(DeviceStore& store, const std::filesystem::
         if (!saved || !store.restore(std::move(*saved))) devices.Add(key);
     }
     devices.Finish();
-    if (!x10) return notes;
-    UnreadNotes states(notes, "X10 state", "X10 states");
-    for (const auto& [code, text] : doc.Section(kX10Section)) {
-        if (std::optional<X10Status::Known> known = readX10(code, text)) x10->restore(*known);
-        else states.Add(code);
+    if (x10) {
+        UnreadNotes states(notes, "X10 state", "X10 states");
+        for (const auto& [code, text] : doc.Section(kX10Section)) {
+            if (std::optional<X10Status::Known> known = readX10(code, text)) x10->restore(*known);
+            else states.Add(code);
+        }
+        states.Finish();
     }
-    states.Finish();
+    // Lines that are no entry at all (a control character in them) are never read: said as well.
+    UnreadNotes lines(notes, "line", "lines");
+    for (const std::size_t line : doc.DamagedLines()) lines.Add(std::to_string(line));
+    lines.Finish();
     return notes;
 }
 

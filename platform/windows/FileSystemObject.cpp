@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/WholeFile.h"
 #include "windows/FileErrors.h"
 #include "windows/PathMap.h"
 
@@ -77,6 +78,14 @@ std::shared_ptr<TextStream> FileSystemObject::OpenTextFile(const std::string& pa
     return std::make_shared<TextStream>(p.native, static_cast<IOMode>(mode));
 }
 
+void FileSystemObject::WriteWholeTextFile(const std::string& path, const std::string& text) const {
+    MappedPath p = MapPath(path);
+    if (isFolder(p.native)) throw PermissionDenied();
+    if (!parentExists(p)) throw PathNotFound();
+    if (const int failed = files::WriteWholeFile(p.native.string(), text); failed != 0)
+        throw PathFileAccessError(failed);
+}
+
 void FileSystemObject::CopyFile(const std::string& source, const std::string& destination, bool overwrite) const {
     MappedPath from = MapPath(source);
     if (!isFile(from.native)) throw FileNotFound();
@@ -90,9 +99,9 @@ void FileSystemObject::CopyFile(const std::string& source, const std::string& de
     if (isFolder(to.native)) throw PermissionDenied();
     if (isFile(to.native) && !overwrite) throw FileAlreadyExists();
     if (!parentExists(to)) throw PathNotFound();
-    std::error_code ec;
-    fs::copy_file(from.native, to.native, fs::copy_options::overwrite_existing, ec);
-    if (ec) throw PermissionDenied();
+    // The copy is whole or not there: a reader never takes a cut copy for the file.
+    if (const int failed = files::CopyWholeFile(from.native.string(), to.native.string()); failed != 0)
+        throw PathFileAccessError(failed);
 }
 
 void FileSystemObject::DeleteFile(const std::string& path, bool force) const { File(MapPath(path)).Delete(force); }

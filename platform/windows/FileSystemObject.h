@@ -29,9 +29,15 @@ public:
     // Raises 53 for a missing file (without create), 76 when the parent folder is missing,
     // 5 for another mode.
     std::shared_ptr<TextStream> OpenTextFile(const std::string& path, int mode = ForReading, bool create = false) const;
+    // Our own: writes `text` as the whole file (a new file renamed over the old one). Raises 76
+    // when the parent folder is missing, 70 when a folder has that name, and 75 with the system's
+    // reason when the file cannot be written whole, the old file then left as it was.
+    void WriteWholeTextFile(const std::string& path, const std::string& text) const;
     // Copies one file; a destination ending in "\" names the folder to copy into. Raises 53
     // for a missing source, 58 when the destination exists and overwrite is false, 70 when
-    // the destination is a folder, 76 when its folder is missing.
+    // the destination is a folder, 76 when its folder is missing, 75 with the system's reason
+    // ("the disk is full ...") when the copy cannot be written whole; a failed copy leaves the
+    // old destination as it was and no part of the new one.
     void CopyFile(const std::string& source, const std::string& destination, bool overwrite = true) const;
     // Raises 53 for a missing file, 70 when it cannot be deleted.
     void DeleteFile(const std::string& path, bool force = false) const;

@@ -1,9 +1,7 @@
 #include "windows/ImageResize.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -11,10 +9,14 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 
+#include "files/WholeFile.h"
 #include "vb/Error.h"
 #include "vb/ErrorNumbers.h"
+#include "windows/FileErrors.h"
 #include "windows/PathMap.h"
 
 namespace windows {
@@ -27,6 +29,9 @@ constexpr const char* kJpegQuality = "85";
 constexpr int64_t kMaxPixels = 64LL * 1024 * 1024;
 // A JPEG is decoded at a fraction of its size: a photo of up to this many pixels is shrunk.
 constexpr int64_t kMaxJpegPixels = 4 * kMaxPixels;
+// A progressive JPEG is held whole in the decoder (two bytes for each sample of each component)
+// before any row comes out: one whose coefficients would need more than this is refused unread.
+constexpr int64_t kMaxProgressiveBytes = 256LL * 1024 * 1024;
 // The formats the slideshow shows; GdkPixbuf reads them all and writes all but GIF.
 constexpr std::array<const char*, 4> kFormats = {"jpeg", "gif", "png", "bmp"};
 
@@ -45,6 +50,62 @@ std::string nativeName(const std::string& path) { return MapPath(path).native.st
 bool readable(const std::string& file) {
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(file.c_str(), "rb"), std::fclose);
     return f != nullptr;
+}
+
+// ---- JPEG frame header: found however much metadata comes before it.
+
+struct JpegFrame {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t components = 0;
+    bool progressive = false;
+};
+
+bool isFrameMarker(int marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// The frame header of a JPEG file, read marker by marker from its start, each segment skipped by
+// its length; none when the file is no JPEG or ends first.
+std::optional<JpegFrame> readJpegFrame(const std::string& file) {
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(file.c_str(), "rb"), std::fclose);
+    if (!f || std::fgetc(f.get()) != 0xFF || std::fgetc(f.get()) != 0xD8) return std::nullopt;
+    auto byte = [&] { return std::fgetc(f.get()); };
+    auto word = [&] {
+        const int high = byte(), low = byte();
+        return high < 0 || low < 0 ? -1 : high * 256 + low;
+    };
+    for (;;) {
+        int marker = byte();
+        if (marker != 0xFF) return std::nullopt;
+        while (marker == 0xFF) marker = byte();  // fill bytes
+        if (marker < 0) return std::nullopt;
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+        const int length = word();
+        if (length < 2) return std::nullopt;
+        if (isFrameMarker(marker)) {
+            JpegFrame frame;
+            if (byte() < 0) return std::nullopt;  // sample precision
+            frame.height = word();
+            frame.width = word();
+            frame.components = byte();
+            frame.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+            if (frame.height <= 0 || frame.width <= 0 || frame.components <= 0) return std::nullopt;
+            return frame;
+        }
+        if (std::fseek(f.get(), length - 2, SEEK_CUR) != 0) return std::nullopt;
+    }
+}
+
+// A decoded picture turned as its EXIF orientation says, as browsers show it.
+Pixbuf upright(Pixbuf picture) {
+    if (!picture) return picture;
+    return Pixbuf(gdk_pixbuf_apply_embedded_orientation(picture.get()));
+}
+
+// Writes `bytes` as the whole file: a cut copy is never left where the old one was.
+void writeWhole(const std::string& file, std::string_view bytes) {
+    if (const int failed = files::WriteWholeFile(file, bytes); failed != 0) throw PathFileAccessError(failed);
 }
 
 // ---- GIF writing (giflib): at most 256 colours, one of them for transparent pixels.
@@ -105,16 +166,17 @@ Indexed indexColours(const std::vector<uint8_t>& pixels, int32_t width, int32_t 
     return out;
 }
 
-// The writer on a file made with the mode every new file gets (giflib's own open makes it 0600).
-GifFileType* openGif(const std::string& file) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) vb::raise(vb::errors::FileNotFound);
+// A writer into `bytes`, written out whole once the writer is closed.
+int appendBytes(GifFileType* gif, const GifByteType* data, int length) {
+    static_cast<std::string*>(gif->UserData)
+        ->append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
+    return length;
+}
+
+GifFileType* openGif(std::string& bytes) {
     int error = 0;
-    GifFileType* gif = EGifOpenFileHandle(fd, &error);
-    if (!gif) {
-        ::close(fd);
-        vb::raise(vb::errors::FileNotFound);
-    }
+    GifFileType* gif = EGifOpen(&bytes, appendBytes, &error);
+    if (!gif) vb::raise(vb::errors::InvalidProcedureCall);
     return gif;
 }
 
@@ -143,7 +205,8 @@ void writeGif(const std::string& file, const std::vector<uint8_t>& pixels, int32
     int bits = 1;
     ColourMap map = colourMap(picture, bits);
 
-    GifFileType* gif = openGif(file);
+    std::string bytes;
+    GifFileType* gif = openGif(bytes);
     bool ok = true;
     if (picture.transparent >= 0) {
         EGifSetGifVersion(gif, true);
@@ -162,14 +225,16 @@ void writeGif(const std::string& file, const std::vector<uint8_t>& pixels, int32
     // Closing frees the writer whatever happened, and flushes what is left.
     int error = 0;
     if (EGifCloseFile(gif, &error) != GIF_OK) ok = false;
-    if (!ok) vb::raise(vb::errors::FileNotFound);
+    if (!ok) vb::raise(vb::errors::InvalidProcedureCall);
+    writeWhole(file, bytes);
 }
 
 // An animation: every frame whole, with its own colours and delay, each drawn on a cleared
 // screen; the loop count as the source gave it.
 void writeAnimatedGif(const std::string& file, const std::vector<ImageResize::Frame>& frames, int32_t width,
                       int32_t height, int32_t loopCount) {
-    GifFileType* gif = openGif(file);
+    std::string bytes;
+    GifFileType* gif = openGif(bytes);
     EGifSetGifVersion(gif, true);
     bool ok = EGifPutScreenDesc(gif, width, height, 8, 0, nullptr) == GIF_OK;
     if (ok && loopCount >= 0) {
@@ -197,7 +262,8 @@ void writeAnimatedGif(const std::string& file, const std::vector<ImageResize::Fr
     }
     int error = 0;
     if (EGifCloseFile(gif, &error) != GIF_OK) ok = false;
-    if (!ok) vb::raise(vb::errors::FileNotFound);
+    if (!ok) vb::raise(vb::errors::InvalidProcedureCall);
+    writeWhole(file, bytes);
 }
 
 // ---- GIF reading (giflib), for animations: each frame drawn over what the ones before left.
@@ -393,8 +459,13 @@ void ImageResize::LoadFromFile(const std::string& path) {
 
     if (kind == "jpeg") {
         // Decoded when the new width is known, at a fraction of its size; the decoder still
-        // keeps some bytes per source pixel, so the source has a bound of its own.
+        // keeps some bytes per source pixel, so the source has a bound of its own, and a
+        // progressive one, held whole, a lower one.
         if (static_cast<int64_t>(width) * height > kMaxJpegPixels) vb::raise(kInvalidPicture);
+        const std::optional<JpegFrame> frame = readJpegFrame(file);
+        if (frame && frame->progressive &&
+            static_cast<int64_t>(frame->width) * frame->height * frame->components * 2 > kMaxProgressiveBytes)
+            vb::raise(kInvalidPicture);
         frames_.clear();
         jpegFile_ = file;
         pixelWidth_ = width;
@@ -407,12 +478,15 @@ void ImageResize::LoadFromFile(const std::string& path) {
     if (static_cast<int64_t>(width) * height > kMaxPixels) vb::raise(kInvalidPicture);
     std::vector<Frame> frames;
     int32_t w = 0, h = 0, components = 0, loops = -1;
-    if (kind == "gif" && gifFrameCount(file) > 1) {
+    const int gifFrames = kind == "gif" ? gifFrameCount(file) : 0;
+    if (gifFrames > 1) {
+        // Every frame is kept whole beside the screen it is drawn on: counted before any is decoded.
+        if (static_cast<int64_t>(gifFrames + 2) * width * height > kMaxPixels) vb::raise(kInvalidPicture);
         frames = readGifFrames(file, w, h, loops);
         components = 4;
     } else {
         GError* error = nullptr;
-        Pixbuf picture(gdk_pixbuf_new_from_file(file.c_str(), &error));
+        Pixbuf picture = upright(Pixbuf(gdk_pixbuf_new_from_file(file.c_str(), &error)));
         forget(error);
         frames.push_back({pixelsOf(picture.get(), w, h, components), 0});
     }
@@ -430,13 +504,15 @@ void ImageResize::DecodeJpeg(int32_t newWidth) {
     // The smallest fraction that still leaves two source pixels for each new one.
     int32_t fraction = 1;
     auto part = [](int32_t size, int32_t f) { return (size + f - 1) / f; };
-    while (fraction < 8 && newWidth > 0 && part(pixelWidth_, fraction * 2) >= 2 * newWidth) fraction *= 2;
+    // The photo may be turned upright after decoding: either side may become its width.
+    const int32_t side = std::min(pixelWidth_, pixelHeight_);
+    while (fraction < 8 && newWidth > 0 && part(side, fraction * 2) >= 2 * newWidth) fraction *= 2;
     while (fraction < 8 &&
            static_cast<int64_t>(part(pixelWidth_, fraction)) * part(pixelHeight_, fraction) > kMaxPixels)
         fraction *= 2;
     GError* error = nullptr;
-    Pixbuf picture(gdk_pixbuf_new_from_file_at_scale(jpegFile_.c_str(), part(pixelWidth_, fraction),
-                                                     part(pixelHeight_, fraction), false, &error));
+    Pixbuf picture = upright(Pixbuf(gdk_pixbuf_new_from_file_at_scale(jpegFile_.c_str(), part(pixelWidth_, fraction),
+                                                                      part(pixelHeight_, fraction), false, &error)));
     forget(error);
     int32_t w = 0, h = 0, components = 0;
     std::vector<uint8_t> pixels = pixelsOf(picture.get(), w, h, components);
@@ -450,11 +526,12 @@ void ImageResize::DecodeJpeg(int32_t newWidth) {
 void ImageResize::DoResize() {
     const auto newWidth = static_cast<int32_t>(std::lround(width_));
     if ((frames_.empty() && jpegFile_.empty()) || newWidth < 1) vb::raise(vb::errors::InvalidProcedureCall);
+    // Decoded (and turned upright) first: its sides are then the ones the new picture keeps.
+    DecodeJpeg(newWidth);
     const int32_t newHeight = std::max<int32_t>(
         1, static_cast<int32_t>(std::lround(static_cast<double>(pixelHeight_) * newWidth / pixelWidth_)));
     if (static_cast<int64_t>(newWidth) * newHeight * std::max<std::size_t>(frames_.size(), 1) > kMaxPixels)
         vb::raise(vb::errors::InvalidProcedureCall);
-    DecodeJpeg(newWidth);
     for (Frame& frame : frames_)
         frame.pixels = scaled(frame.pixels, pixelWidth_, pixelHeight_, components_, newWidth, newHeight);
     pixelWidth_ = newWidth;
@@ -474,12 +551,31 @@ void ImageResize::SaveToFile(const std::string& path) {
                                             pixelWidth_, pixelHeight_, pixelWidth_ * components_, nullptr, nullptr));
     if (!picture) vb::raise(vb::errors::InvalidProcedureCall);
     GError* error = nullptr;
-    const bool saved =
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    const bool encoded =
         format_ == "jpeg"
-            ? gdk_pixbuf_save(picture.get(), file.c_str(), "jpeg", &error, "quality", kJpegQuality, nullptr)
-            : gdk_pixbuf_save(picture.get(), file.c_str(), format_.c_str(), &error, nullptr);
+            ? gdk_pixbuf_save_to_buffer(picture.get(), &buffer, &size, "jpeg", &error, "quality", kJpegQuality, nullptr)
+            : gdk_pixbuf_save_to_buffer(picture.get(), &buffer, &size, format_.c_str(), &error, nullptr);
     forget(error);
-    if (!saved) vb::raise(vb::errors::FileNotFound);
+    std::unique_ptr<gchar, void (*)(gpointer)> bytes(buffer, g_free);
+    if (!encoded) vb::raise(vb::errors::InvalidProcedureCall);
+    writeWhole(file, std::string_view(bytes.get(), size));
+}
+
+bool PictureSize(const std::string& path, int32_t& width, int32_t& height) {
+    width = height = 0;
+    const std::string file = nativeName(path);
+    if (const std::optional<JpegFrame> frame = readJpegFrame(file)) {
+        width = frame->width;
+        height = frame->height;
+        return true;
+    }
+    gint w = 0, h = 0;
+    if (!gdk_pixbuf_get_file_info(file.c_str(), &w, &h) || w < 1 || h < 1) return false;
+    width = w;
+    height = h;
+    return true;
 }
 
 }  // namespace windows

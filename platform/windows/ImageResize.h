@@ -5,9 +5,12 @@
 // loop count. A JPEG is decoded only when it is resized, at the smallest of 1/1, 1/2, 1/4, 1/8
 // of its size that leaves the new picture sharp, so a photo of any size is shrunk quickly and
 // within the memory bound. Files are written with the mode the process gives new files.
-// Failures raise vb::Error: 53 for a file that cannot be opened or written, 481 "Invalid
-// picture" for one that is no picture it can read (or too large to hold), 5 for a resize or save
-// without a loaded picture or with a width below 1.
+// A picture is turned as its EXIF orientation says before it is scaled, so that the copy shows
+// as browsers show the original. A new file is written whole (a new file renamed over the old).
+// Failures raise vb::Error: 53 for a file that cannot be opened, 75 with the system's reason for
+// one that cannot be written, 481 "Invalid picture" for one that is no picture it can read (or
+// whose decoding would need more memory than the bound: a large animation, a large progressive
+// JPEG), 5 for a resize or save without a loaded picture or with a width below 1.
 
 #include <cstdint>
 #include <string>
@@ -49,5 +52,9 @@ private:
     std::string jpegFile_;    // a JPEG still to be decoded
     std::string format_;
 };
+
+// The size of the picture file at `path` as its decoder finds it (a JPEG's frame header however
+// much metadata comes before it), before any orientation; false when it cannot be found.
+bool PictureSize(const std::string& path, int32_t& width, int32_t& height);
 
 }  // namespace windows

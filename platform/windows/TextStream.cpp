@@ -64,7 +64,8 @@ void TextStream::Write(const std::string& text) {
 
 void TextStream::WriteLine(const std::string& text) {
     Write(text + "\r\n");
-    file_.flush();
+    // A line the disk did not take whole is a failure, not a line written.
+    if (!file_.flush()) throw DeviceIOError();
 }
 
 void TextStream::Close() {

@@ -33,6 +33,8 @@ constexpr const char* kTag = "InitZephraUtilities ";
 constexpr const char* kHtmlFolder = "\\HTML";
 constexpr const char* kDebugFile = "\\Data\\dkvZephra\\dkvZephra_TCPServerDebug.txt";
 constexpr const char* kStartupFirst = "InitUtilities";
+constexpr const char* kStartupLogUnwritten =
+    "the start-up log Data\\dkvZephra\\StartupLog.txt could not be written whole: ";
 constexpr const char* kStartupSecond = "170";
 constexpr const char* kNoSlideshowPath = "Slideshow path has not been specified";
 constexpr const char* kStatusPageOff =
@@ -179,7 +181,9 @@ private:
             if (slot.Object) carried.push_back(slot.Object);
         state_.appliances.Reset();
         state_.appliances.Carried = carried;
-        Handled([&] { WriteStartupLog(*hs_, kStartupFirst, kStartupSecond); });
+        if (!vb::Try([&] { WriteStartupLog(*hs_, kStartupFirst, kStartupSecond); }) &&
+            !vb::Try([&] { WriteLog(state_.Host(), kSource, kTag + std::string(kStartupLogUnwritten)); }))
+            vb::Err().Clear();
         auto held = [&](const std::shared_ptr<Zephra>& owner) {
             return owner && std::find(carried.begin(), carried.end(), owner) != carried.end();
         };

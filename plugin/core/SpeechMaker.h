@@ -6,19 +6,15 @@
 // the bound a message is dropped, with a log line at most every 10 s that counts every drop.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/RefusalLog.h"
 #include "core/SpeechToWav.h"
 #include "forms/Loop.h"
+#include "forms/LoopWorker.h"
 
 namespace zephra {
 
@@ -52,27 +48,17 @@ public:
     static constexpr std::chrono::seconds kHandedLimit{120};
 
 private:
-    struct Job {
-        std::string text, voiceName, path;
-        Done done;
-    };
     struct HandedSpeech {
         std::function<bool()> stillWaiting;
         forms::Loop::TimePoint since;
     };
-    void Work();
 
     PluginState& state_;
     forms::Loop& loop_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // results posted after the end are dropped
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Job> waiting_;
-    std::size_t unfinished_ = 0;  // waiting, being made or posted back; on the loop's thread only
-    bool stopping_ = false;
-    std::thread worker_;
+    std::size_t unfinished_ = 0;        // waiting, being made or posted back; on the loop's thread only
     std::vector<HandedSpeech> handed_;  // on the loop's thread only
     RefusalLog drops_;                  // one line for a run of drops, at most every kDropLogInterval
+    forms::LoopWorker worker_;          // last: ended (its current speech finished) first
 };
 
 // The plug-in's speech maker, made on first use and ended (its current speech finished) with

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,20 @@ struct ResizedCopy {
     FileStamp copyStamp;
 };
 
+// A picture refused for the appliances: as it was when refused, and for which width.
+struct RefusedPicture {
+    FileStamp stamp;
+    double width = 0;
+};
+
+// A slideshow page whose picture is being shrunk: the copy it waits on, and where the picture's
+// address stands in the page (so that it can be taken out if the copy is not made).
+struct SlideWait {
+    std::string copy;
+    std::string address;
+    std::size_t at = std::string::npos;
+};
+
 struct WebServerState {
     // The web server's file-system object exists: the server has been loaded.
     bool Loaded = false;
@@ -52,6 +67,15 @@ struct WebServerState {
     bool SlideClientIsAppliance = false;
     // The resized copies written in this run, by the copy's path (one per name in ZephraTemp).
     std::map<std::string, ResizedCopy> ResizedCopies;
+    // The whole copies last handed to browsers that are no appliance, newest last: only these
+    // stay in ZephraTemp\Originals.
+    std::vector<std::string> OriginalCopies;
+    // Pictures that could not be shrunk or measured, by their path: not tried again while unchanged.
+    std::map<std::string, RefusedPicture> RefusedPictures;
+    // The page's caller can answer later: a picture is shrunk off the loop meanwhile.
+    bool ShrinkOffLoop = false;
+    // The page just built waits on a picture being shrunk.
+    std::optional<SlideWait> PendingSlide;
 };
 
 // Loads the web server window once (it listens on "ServerPort" and makes the folders

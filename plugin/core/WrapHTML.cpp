@@ -1,7 +1,6 @@
 #include "core/WrapHTML.h"
 
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "core/FastString.h"
@@ -32,6 +31,7 @@ constexpr const char* kHiddenFrame =
     "<div><center><IFRAME frameborder=0 align='middle' scrolling='no' name='hiddenframe' "
     "src='http://localhost/toggleBrowser.shtml'></IFRAME></center></div>";
 constexpr const char* kEnd = "</HTML>";
+constexpr const char* kLineEnd = "\r\n";
 
 void Handled(PluginState& state, const std::function<void()>& body) {
     if (!vb::Try(body)) vb::Try([&] { WriteLog(state.Host(), kSource, kTag); });
@@ -42,14 +42,9 @@ struct WrapHTMLState {
     std::string missingLinksTold;
 };
 
-void IncludeLinks(PluginState& state, windows::FileSystemObject& fso, const std::shared_ptr<windows::TextStream>& page,
-                  const std::string& path) {
+void IncludeLinks(PluginState& state, windows::FileSystemObject& fso, std::string& page, const std::string& path) {
     std::string& told = state.Part<WrapHTMLState>().missingLinksTold;
-    if (vb::Try([&] {
-            if (!page) vb::raise(vb::errors::ObjectNotSet);
-            std::string links = fso.OpenTextFile(path)->ReadAll();
-            page->WriteLine(links);
-        })) {
+    if (vb::Try([&] { page += fso.OpenTextFile(path)->ReadAll() + kLineEnd; })) {
         told.clear();
         return;
     }
@@ -63,21 +58,16 @@ void IncludeLinks(PluginState& state, windows::FileSystemObject& fso, const std:
 
 }  // namespace
 
-void WrapHTML(PluginState& state, const std::string& fileName, const std::string& background,
+bool WrapHTML(PluginState& state, const std::string& fileName, const std::string& background,
               const std::string& foreground, const std::string& fontSize, const std::string& fontFace,
               const std::string& text, int16_t delay) {
     windows::FileSystemObject fso;
     const std::string shown = vb::Replace(text, "\r\n", "<BR>");
     std::string appPath;
-    std::shared_ptr<windows::TextStream> page;
     Handled(state, [&] { appPath = state.Host().GetAppPath(); });
-    Handled(state, [&] { page = fso.CreateTextFile(appPath + kHtmlFolder + fileName, true); });
-    auto line = [&](const std::string& text) {
-        Handled(state, [&] {
-            if (!page) vb::raise(vb::errors::ObjectNotSet);
-            page->WriteLine(text);
-        });
-    };
+    // The page is put together first and written in one go: an appliance sent to it finds it whole.
+    std::string page;
+    auto line = [&](const std::string& text) { page += text + kLineEnd; };
     line(kHead);
     FastString body;
     body.Add(kScriptStart);
@@ -100,9 +90,10 @@ void WrapHTML(PluginState& state, const std::string& fileName, const std::string
     line(kBodyEnd);
     if (delay == 0) line(kHiddenFrame);
     line(kEnd);
-    Handled(state, [&] {
-        if (page) page->Close();
-    });
+    const std::string path = appPath + kHtmlFolder + fileName;
+    if (vb::Try([&] { fso.WriteWholeTextFile(path, page); })) return true;
+    vb::Try([&] { WriteLog(state.Host(), kSource, kTag + path + " "); });
+    return false;
 }
 
 }  // namespace zephra

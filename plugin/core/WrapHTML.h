@@ -11,10 +11,11 @@ namespace zephra {
 
 class PluginState;
 
-// Writes the page at application folder & "/html/" & `fileName` (overwritten), lines ended
-// by CR LF; CR LF in the text becomes "<BR>", nothing else is escaped. Failures are logged
-// as "WrapHTML " and the next line is written all the same.
-void WrapHTML(PluginState& state, const std::string& fileName, const std::string& background,
+// Writes the page at application folder & "/html/" & `fileName` (replaced whole), lines ended
+// by CR LF; CR LF in the text becomes "<BR>", nothing else is escaped. True when the page was
+// written whole; otherwise the old file is left, "WrapHTML " with the path and the reason is
+// logged, and the answer is false.
+bool WrapHTML(PluginState& state, const std::string& fileName, const std::string& background,
               const std::string& foreground, const std::string& fontSize, const std::string& fontFace,
               const std::string& text, int16_t delay);
 

@@ -44,11 +44,28 @@ std::string Zephra::SendWav(const std::string& file, const std::string& tag) {
     std::string result;
     std::string local = file;
     int32_t timeout = kWavTimeoutBase;
+    bool copied = true;
     Step(kLogSendWav, [&] {
         if (vb::InStr(file, "\\\\") == 0 && vb::InStr(file, ":") == 0) return;
         local = NextTempName(kWavExtension);
-        FileSystem_->CopyFile(file, state_.Host().GetAppPath() + kTempFolderPath + local, true);
+        const std::string copy = state_.Host().GetAppPath() + kTempFolderPath + local;
+        copied = false;
+        try {
+            FileSystem_->CopyFile(file, copy, true);
+            copied = true;
+        } catch (const vb::Error&) {
+            // An older file under the same name must not be played in its place.
+            vb::Try([&] {
+                if (FileSystem_->FileExists(copy)) FileSystem_->DeleteFile(copy, true);
+            });
+            throw;
+        }
     });
+    // A file that could not be copied whole is not sent: the call answers "" and the log says why.
+    if (!copied) {
+        NoteRefused(kLoadWav + FetchAddress(kTempFolderUrl + local), kRefusedFileNotCopied);
+        return result;
+    }
     Step(kLogSendWav, [&] { local = WebFolderWavName(local); });
     Step(kLogSendWav, [&] {
         timeout = ComputeWavTime(state_, state_.Host().GetAppPath() + kHtmlFolderPath + local) * 1000 + kWavTimeoutBase;

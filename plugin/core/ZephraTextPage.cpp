@@ -20,8 +20,12 @@ std::string Zephra::PushTextCommand(const std::string& text, const std::string& 
         const std::string file =
             std::string(kTempFolderUrl) + kTempFilePrefix + Name_ + std::to_string(TempFileCounter_) + kHtmlExtension;
         const ZephraSettings& s = state_.settings;
-        WrapHTML(state_, file, s.TextBackground, s.TextForeground, s.TextFontSize, s.TextStyle, PageText(text, from),
-                 delay);
+        if (!WrapHTML(state_, file, s.TextBackground, s.TextForeground, s.TextFontSize, s.TextStyle,
+                      PageText(text, from), delay)) {
+            // A page not written whole would show the appliance a blank or cut page: nothing is sent.
+            NoteRefused(kGotoUrl + FetchAddress(file), kRefusedPageNotWritten);
+            return;
+        }
         result = PushPageShowing(file, tag,
                                  {{PanelKind::Browser, "1"}, {PanelKind::Display, file, FormatValue(state_, 0, text)}});
         if (!result.empty()) PushText_ = text;

@@ -136,9 +136,10 @@ void ZephraReloadSettings(PluginState& state) { InitZephraUtilities(state); }
 
 vb::Variant ZephraSlideshowASP(PluginState& state, const vb::ObjectRef& request, const vb::ObjectRef& response) {
     // A page of the host's server waits on its own thread: a slide page runs on the plug-in's
-    // page thread meanwhile, so that the loop never waits on it.
-    if (script::CalledForPageThread()) return ZephraSlideshowAnswer(state, vb::Variant(request), vb::Variant(response));
-    return vb::Variant(ZephraSlideshow_ASP(state, vb::Variant(request), vb::Variant(response)));
+    // page thread meanwhile, so that the loop never waits on it, nor on a picture being shrunk.
+    if (script::CalledForPageThread())
+        return ZephraSlideshowAnswerAtOnce(state, vb::Variant(request), vb::Variant(response));
+    return vb::Variant(ZephraSlideshowAtOnce(state, vb::Variant(request), vb::Variant(response)));
 }
 
 void ZephraOnXapMessage(PluginState& state, const vb::ObjectRef& message) { OnXapMessage(state, message); }

@@ -160,10 +160,10 @@ int32_t HostVersionNumberOf(const std::string& version) {
 
 void WriteSlideshowStub(PluginState& state) {
     windows::FileSystemObject files;
-    std::shared_ptr<windows::TextStream> page =
-        files.CreateTextFile(state.Host().GetAppPath() + kSlideshowStubFile, true);
-    for (std::string_view line : kSlideshowStub) page->WriteLine(std::string(line));
-    page->Close();
+    std::string page;
+    for (std::string_view line : kSlideshowStub) page += std::string(line) + "\r\n";
+    // Whole or not at all: a cut stub would answer the slideshow's requests with half a page.
+    files.WriteWholeTextFile(state.Host().GetAppPath() + kSlideshowStubFile, page);
 }
 
 void ReadStatusOptions(PluginState& state) {

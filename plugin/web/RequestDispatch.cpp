@@ -12,6 +12,7 @@
 #include "web/HTMLIncludes.h"
 #include "web/Request.h"
 #include "web/RequestFraming.h"
+#include "web/PictureShrinker.h"
 #include "web/Response.h"
 #include "web/ServerTexts.h"
 #include "web/SlideshowPage.h"
@@ -153,12 +154,7 @@ private:
         const vb::Variant resp{vb::ObjectRef(response)};
         // A page whose code already answered (an access check's redirect) is not sent after it.
         if (path == kSlideshowPage) {
-            const vb::Variant page = ZephraSlideshowAnswer(state_, req, resp);
-            if (auto later = LaterOf(page)) {
-                SendLater(slot, response, later);
-            } else if (!response->Answered()) {
-                response->SendTextString(vb::CStr(page), slot);
-            }
+            AnswerSlide(slot, req, resp, response);
         } else if (path == kStatusPage) {
             const std::string page = StatusPage(state_, req, resp);
             if (!response->Answered()) response->SendTextString(page, slot);
@@ -202,6 +198,37 @@ private:
                 if (!response->Answered()) response->SendTextString(page, slot);
             });
         });
+    }
+
+    // A slide whose picture is being shrunk is answered once the copy is made (or without the
+    // picture when it is not); the server serves every other client meanwhile. An .asp slide
+    // comes later, from the page thread.
+    void AnswerSlide(int16_t slot, const vb::Variant& req, const vb::Variant& resp,
+                     const std::shared_ptr<Response>& response) {
+        state_.web.ShrinkOffLoop = true;
+        const vb::Variant answer = ZephraSlideshowAnswer(state_, req, resp);
+        state_.web.ShrinkOffLoop = false;
+        const std::optional<SlideWait> wait = TakeSlideWait(state_);
+        if (auto later = LaterOf(answer)) {
+            SendLater(slot, response, later);
+            return;
+        }
+        if (response->Answered()) return;
+        const std::string page = vb::CStr(answer);
+        if (!wait) {
+            response->SendTextString(page, slot);
+            return;
+        }
+        std::string without = page;
+        without.erase(wait->at, wait->address.size());
+        const uint64_t connection = server_.Connection(slot);
+        SlideShrinker(state_).Join(
+            wait->copy, [window = window_, response, slot, connection, page, without](bool shrunk, const std::string&) {
+                // The client may have gone, and its slot been taken by another, meanwhile.
+                if (!window->Socket.Exists(slot) || window->Connection(slot) != connection || response->Answered())
+                    return;
+                response->SendTextString(shrunk ? page : without, slot);
+            });
     }
 
     Request::Sink DebugSink() {

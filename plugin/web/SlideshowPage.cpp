@@ -1,5 +1,6 @@
 #include "web/SlideshowPage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -25,9 +26,11 @@
 #include "core/HtmlEncode.h"
 #include "web/ImageInfo.h"
 #include "web/PageFrameDetail.h"
+#include "web/PictureShrinker.h"
 #include "web/Response.h"
 #include "web/ServerTexts.h"
 #include "windows/FileSystemObject.h"
+#include "windows/ImageResize.h"
 #include "windows/PathMap.h"
 
 namespace zephra {
@@ -42,6 +45,10 @@ constexpr const char* kOriginalsFolder = "\\Originals";
 
 constexpr const char* kLinksFileUnread = "ZephraSlideshow_ASP: links file ";
 constexpr const char* kResizeFailed = "Resize ";
+constexpr const char* kSizeUnknown = ": its size cannot be read";
+constexpr const char* kOriginalNotRemoved = "Resize: an old copy could not be removed: ";
+// How many whole copies stay for browsers that fetch their picture after the page.
+constexpr std::size_t kOriginalsKept = 4;
 
 void Debug(PluginState& state, const std::string& text) {
     if (state.settings.DebugLog) vb::Try([&] { state.Host().Writelog(kDebugSource, text); });
@@ -98,12 +105,70 @@ void RememberCopy(PluginState& state, const std::string& copy, const std::string
     if (sourceStamp && copyStamp) state.web.ResizedCopies[copy] = {source, *sourceStamp, width, *copyStamp};
 }
 
+// Only the copies of the last few showings stay in ZephraTemp\Originals: a browser fetches its
+// picture right after its page. Every other file there goes, so that copies do not pile up and a
+// picture removed from the slideshow folder is not served from there.
+void KeepOriginals(PluginState& state, const std::string& name, bool copied) {
+    std::vector<std::string>& kept = state.web.OriginalCopies;
+    const auto named = [](const std::string& wanted) {
+        return [&wanted](const std::string& other) { return vb::StrComp(other, wanted, vb::CompareMethod::Text) == 0; };
+    };
+    std::erase_if(kept, named(name));
+    if (copied) kept.push_back(name);
+    if (kept.size() > kOriginalsKept) kept.erase(kept.begin());
+    windows::FileSystemObject fso;
+    std::vector<windows::File> files;
+    if (!vb::Try([&] { files = fso.GetFolder(state.settings.ZephraTempPath + kOriginalsFolder).Files(); })) {
+        vb::Err().Clear();
+        return;
+    }
+    for (windows::File& file : files) {
+        if (std::any_of(kept.begin(), kept.end(), named(file.Name()))) continue;
+        if (!vb::Try([&] { file.Delete(true); }))
+            vb::Try([&] { WriteLog(state.Host(), webtext::kSource, kOriginalNotRemoved + file.Path() + ":"); });
+    }
+}
+
 // Measures a picture once: its size is cached in the list (or slide row) it belongs to.
 void Measure(PluginState& state, const std::string& path, int32_t& width, int32_t& height) {
     ImageInfo info(state);
     info.ReadImageInfo(Backslashed(path));
     width = info.Width();
     height = info.Height();
+    // The header reader looks at the first 64 KiB only: past a photo's metadata the decoder finds it.
+    if (width <= 0 || height <= 0) windows::PictureSize(Backslashed(path), width, height);
+}
+
+// The picture was refused before, for this width, and has not changed since.
+bool StillRefused(PluginState& state, const std::string& source, double width) {
+    const auto known = state.web.RefusedPictures.find(source);
+    if (known == state.web.RefusedPictures.end()) return false;
+    if (known->second.width == width && StampOf(source) == known->second.stamp) return true;
+    state.web.RefusedPictures.erase(known);
+    return false;
+}
+
+// A refusal is named once and remembered while the picture stays the same.
+void Refuse(PluginState& state, const std::string& source, double width, const std::string& line) {
+    if (const std::optional<FileStamp> stamp = StampOf(source)) state.web.RefusedPictures[source] = {*stamp, width};
+    vb::Try([&] { state.Host().Writelog(webtext::kSource, line); });
+    vb::Err().Clear();
+}
+
+// What follows a shrink, made on the loop or off it: a copy made is remembered, a failure named.
+void Shrunk(PluginState& state, const std::string& name, const std::string& source, const std::string& copy,
+            double width, bool shrunk, const std::string& error) {
+    if (!shrunk) {
+        // Too large for the appliance and not shrunk: it gets no picture rather than this one.
+        Refuse(state, source, width, kResizeFailed + name + ":" + error);
+        return;
+    }
+    RememberCopy(state, copy, source, width);
+    if (state.settings.DebugLog) {
+        ImageInfo info(state);
+        info.ReadImageInfo(copy);
+        Debug(state, "Resized " + name + " to " + std::to_string(info.Width()) + "x" + std::to_string(info.Height()));
+    }
 }
 
 // The picture kinds the resizer is asked to shrink, by the name's extension (exact case).
@@ -209,6 +274,7 @@ vb::Variant ApplianceSlide(PluginState& state, const vb::Variant& request, const
 vb::Variant SlideshowAnswer(PluginState& state, const vb::Variant& request, const vb::Variant& response, bool later) {
     vb::Variant answer;
     std::string address;
+    state.web.PendingSlide.reset();
     page_frame::Trapped(state, "ZephraSlideshow_ASP: ", [&] {
         address = vb::CStr(
             automation::callByName(request, page_request::kServerVariables, {vb::Variant(page_request::kRemoteAddr)}));
@@ -291,7 +357,13 @@ std::string BuildSlideshow(PluginState& state, const std::string& name, const st
             page += "/images/Zephra/blank5x5.gif' width='625'>";
         } else {
             const std::string picture = Resize(state, name, height, width, folder);
-            page += (picture.empty() ? std::string() : PictureBelow(server, picture)) + "'>";
+            const std::string src = picture.empty() ? std::string() : PictureBelow(server, picture);
+            std::optional<SlideWait>& wait = state.web.PendingSlide;
+            if (wait && wait->at == std::string::npos) {
+                wait->at = page.size();
+                wait->address = src;
+            }
+            page += src + "'>";
         }
         page += "</a></td>    </tr>  </table>  </center></div></body></html>";
         if (s.DebugLog) DumpStringToFile(state, "ac", page);
@@ -312,15 +384,29 @@ std::string Resize(PluginState& state, const std::string& name, int32_t height, 
             // Apart from the copies resized for the appliances, which bear the same names.
             const std::string copies = s.ZephraTempPath + kOriginalsFolder;
             if (!fso.FolderExists(copies)) fso.CreateFolder(copies);
-            fso.CopyFile(source, copies + "\\" + shortName, true);
+            try {
+                fso.CopyFile(source, copies + "\\" + shortName, true);
+            } catch (...) {
+                // A picture gone from the folder leaves no copy of it behind.
+                KeepOriginals(state, shortName, false);
+                throw;
+            }
+            KeepOriginals(state, shortName, true);
             address = "/ZephraTemp" + vb::Replace(kOriginalsFolder, "\\", "/") + "/" + shortName;
             return;
         }
         const std::string extension = vb::Mid(name, vb::InStrRev(name, ".") + 1);
-        const bool tooLarge = static_cast<int64_t>(height) * width >= s.MaxPixels;
-        // A picture of unknown height cannot be given a width for its pixel budget. A phone names
-        // its photos ".JPG": the kind is read in any case.
-        if (!tooLarge || height <= 0 || !IsResizedKind(vb::LCase(extension))) return;
+        // A phone names its photos ".JPG": the kind is read in any case.
+        if (!IsResizedKind(vb::LCase(extension))) return;
+        const std::string source = Backslashed(folder + "\\" + name);
+        // A picture whose size neither its header nor its decoder gives cannot be held to the
+        // pixel budget: the appliance gets no picture rather than one of any size.
+        if (height <= 0 || width <= 0) {
+            if (!StillRefused(state, source, 0)) Refuse(state, source, 0, kResizeFailed + name + kSizeUnknown);
+            address.clear();
+            return;
+        }
+        if (static_cast<int64_t>(height) * width < s.MaxPixels) return;
         const int32_t separator = std::max(vb::InStrRev(name, "\\"), vb::InStrRev(name, "/"));
         const std::string shortName = separator > 0 ? vb::Mid(name, separator) : "\\" + name;
         // The resizer is an outside component: without it the picture is shown as it is.
@@ -329,38 +415,80 @@ std::string Resize(PluginState& state, const std::string& name, int32_t height, 
             vb::Err().Clear();
             return;
         }
-        const std::string source = Backslashed(folder + "\\" + name);
         const std::string copy = s.ZephraTempPath + shortName;
         const double newWidth = static_cast<double>(s.MaxPixels) / height;
-        // Shrinking a photo takes a second or more, and every other request waits meanwhile:
-        // the copy made before serves while the picture is the same.
+        // Shrinking a photo takes a second or more: the copy made before serves while the
+        // picture is the same, and a picture refused stays refused while it is the same.
         if (CopyStillHolds(state, copy, source, newWidth)) {
             address = "/ZephraTemp" + shortName;
             return;
         }
-        state.web.ResizedCopies.erase(copy);
-        const bool shrunk = vb::Try([&] {
-            automation::callByName(resizer, "LoadFromFile", {vb::Variant(source)});
-            automation::letProperty(resizer, "Width", vb::Variant(newWidth));
-            automation::callByName(resizer, "DoResize");
-            automation::callByName(resizer, "SaveToFile", {vb::Variant(copy)});
-        });
-        if (!shrunk) {
-            // Too large for the appliance and not shrunk: it gets no picture rather than this one.
-            vb::Try([&] { WriteLog(state.Host(), webtext::kSource, kResizeFailed + name + ":"); });
+        if (StillRefused(state, source, newWidth)) {
             address.clear();
             return;
         }
-        RememberCopy(state, copy, source, newWidth);
-        address = "/ZephraTemp" + shortName;
-        if (s.DebugLog) {
-            ImageInfo info(state);
-            info.ReadImageInfo(copy);
-            Debug(state,
-                  "Resized " + name + " to " + std::to_string(info.Width()) + "x" + std::to_string(info.Height()));
+        state.web.ResizedCopies.erase(copy);
+        auto done = [&state, name, source, copy, newWidth](bool shrunk, const std::string& error) {
+            Shrunk(state, name, source, copy, newWidth, shrunk, error);
+        };
+        if (state.web.ShrinkOffLoop) {
+            // Made off the loop: the page is answered once the copy is there, others meanwhile.
+            if (!SlideShrinker(state).Shrink(resizer, source, copy, newWidth, done)) {
+                // Its name is being made from another picture: this one is shrunk at a later showing.
+                address.clear();
+                return;
+            }
+            state.web.PendingSlide = SlideWait{copy, {}, std::string::npos};
+            address = "/ZephraTemp" + shortName;
+            return;
         }
+        // A caller that must answer now while the copy's name is still being made: no picture this time.
+        if (SlideShrinker(state).Join(copy, {})) {
+            address.clear();
+            return;
+        }
+        std::string error;
+        const bool shrunk = ShrinkPicture(resizer, source, copy, newWidth, error);
+        done(shrunk, error);
+        if (!shrunk) {
+            address.clear();
+            return;
+        }
+        address = "/ZephraTemp" + shortName;
     });
     return address;
+}
+
+namespace {
+
+// The slide with any picture still to be shrunk shrunk off the loop, the page going without it.
+vb::Variant WithoutPictureBeingShrunk(PluginState& state, const vb::Variant& request, const vb::Variant& response,
+                                      bool later) {
+    state.web.ShrinkOffLoop = true;
+    const vb::Variant answer = SlideshowAnswer(state, request, response, later);
+    state.web.ShrinkOffLoop = false;
+    const std::optional<SlideWait> wait = TakeSlideWait(state);
+    if (!wait || answer.isObject()) return answer;
+    std::string page = vb::CStr(answer);
+    page.erase(wait->at, wait->address.size());
+    return vb::Variant(page);
+}
+
+}  // namespace
+
+std::string ZephraSlideshowAtOnce(PluginState& state, const vb::Variant& request, const vb::Variant& response) {
+    return vb::CStr(WithoutPictureBeingShrunk(state, request, response, false));
+}
+
+vb::Variant ZephraSlideshowAnswerAtOnce(PluginState& state, const vb::Variant& request, const vb::Variant& response) {
+    return WithoutPictureBeingShrunk(state, request, response, true);
+}
+
+std::optional<SlideWait> TakeSlideWait(PluginState& state) {
+    std::optional<SlideWait> wait = std::move(state.web.PendingSlide);
+    state.web.PendingSlide.reset();
+    if (wait && wait->at == std::string::npos) return std::nullopt;
+    return wait;
 }
 
 void DumpStringToFile(PluginState& state, const std::string& name, const std::string& text) {

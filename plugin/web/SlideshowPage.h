@@ -5,9 +5,11 @@
 // other browser gets pictures of the general list.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/WebServerState.h"
 #include "vb/Variant.h"
 
 namespace zephra {
@@ -23,6 +25,12 @@ std::string ZephraSlideshow_ASP(PluginState& state, const vb::Variant& request, 
 // script::PageLater made on the plug-in's page thread (HTMLIncludes.h ASPSlideLater); any other
 // is its text at once.
 vb::Variant ZephraSlideshowAnswer(PluginState& state, const vb::Variant& request, const vb::Variant& response);
+// The same for a caller that must answer at once (the host's pages): a picture still to be
+// shrunk is shrunk off the loop, and this page goes without it; a later one shows the copy.
+std::string ZephraSlideshowAtOnce(PluginState& state, const vb::Variant& request, const vb::Variant& response);
+// The same as ZephraSlideshowAnswer for the host's pages, which wait on a thread of their own:
+// an .asp slide comes later, and a picture still to be shrunk goes as ZephraSlideshowAtOnce.
+vb::Variant ZephraSlideshowAnswerAtOnce(PluginState& state, const vb::Variant& request, const vb::Variant& response);
 // The page of the next picture of a list, measuring it first when its size is not known.
 std::string BuildRandomSlideshow(PluginState& state, PictureList& list, const std::string& server,
                                  const std::string& folder);
@@ -34,9 +42,14 @@ std::string BuildSlideshow(PluginState& state, const std::string& name, const st
                            int32_t height, const std::string& refresh, const std::string& folder);
 // The picture's address below the server path: shrunk into "\HTML\ZephraTemp" for an
 // appliance when it is too large (once while the picture stays the same), copied there for any
-// other browser; "" for a picture too large for the appliance that could not be shrunk.
+// other browser; "" for a picture too large for the appliance that could not be shrunk or whose
+// size cannot be read (named once in the log, and not tried again while it stays the same).
+// While the state's ShrinkOffLoop is set, a copy still to be made is made off the loop and the
+// page waits on it (TakeSlideWait); otherwise it is made at once.
 std::string Resize(PluginState& state, const std::string& name, int32_t height, int32_t width,
                    const std::string& folder);
+// The copy the page just built waits on, taken once; none when its picture is ready.
+std::optional<SlideWait> TakeSlideWait(PluginState& state);
 // Appends the text to application folder & "\HTML\" & name & ".html".
 void DumpStringToFile(PluginState& state, const std::string& name, const std::string& text);
 void DumpStringToFile(const PageSide& side, const std::string& name, const std::string& text);

@@ -121,6 +121,32 @@ TEST_F(WholeFile, TheLongestNameIsWritten) {
     EXPECT_EQ(Names(folder).size(), 1u);
 }
 
+// A copy is whole or not there: a source that cannot be read and a disk that fills leave the old
+// copy byte for byte and no part of the new one.
+TEST_F(WholeFile, ACopyIsWholeOrNotMade) {
+    const fs::path source = fs::temp_directory_path() / ("whole-copy-" + std::to_string(::getpid()) + ".wav");
+    std::string sound(150000, '\0');
+    for (size_t i = 0; i < sound.size(); ++i) sound[i] = static_cast<char>(i * 7);
+    std::ofstream(source, std::ios::binary) << sound;
+    const testkit::SmallDisk disk(folder, "128k");
+    if (!disk.mounted()) {
+        fs::remove(source);
+        GTEST_SKIP() << "no mount namespace of the test's own";
+    }
+    const fs::path copy = folder / "ZephraTempFile1.wav";
+    EXPECT_EQ(files::CopyWholeFile(source, copy), ENOSPC);
+    EXPECT_EQ(Names(folder), (std::set<std::string>{}));
+    ASSERT_EQ(WriteWholeFile(copy, "old"), 0);
+    EXPECT_EQ(files::CopyWholeFile(folder / "missing.wav", copy), ENOENT);
+    EXPECT_EQ(ReadFile(copy), "old");
+    fs::remove(copy);
+    sound.resize(40000);
+    std::ofstream(source, std::ios::binary | std::ios::trunc) << sound;
+    EXPECT_EQ(files::CopyWholeFile(source, copy), 0);
+    EXPECT_EQ(ReadFile(copy), sound);
+    fs::remove(source);
+}
+
 // A folder that does not exist: nothing is made, and the reason says so.
 TEST_F(WholeFile, AMissingFolderIsSaid) {
     EXPECT_EQ(WriteWholeFile(folder / "none" / "list.qpl", "x"), ENOENT);

@@ -1,8 +1,11 @@
 #include "program/AppLayout.h"
 
-#include <fstream>
+#include <cstring>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
+#include "files/WholeFile.h"
 #include "forms/MachineAddresses.h"
 #include "program/FirstRunPictures.h"
 
@@ -38,11 +41,13 @@ const char* const kContactsText =
     "; The phone component's address book: one contact a line, fields separated by TAB:\r\n"
     "; First\tlast\thome_phone\tcell_phone\tbusiness_phone\tannounce_local_wav\r\n";
 
-void writeIfMissing(const std::filesystem::path& file, const std::string& text) {
+// A starting file is written whole or the first run fails, naming it: a cut settings file would
+// be read as it stands at every later run.
+void writeIfMissing(const std::filesystem::path& file, std::string_view text) {
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) return;
-    std::ofstream out(file, std::ios::binary);
-    out << text;
+    if (const int failed = files::WriteWholeFile(file.string(), text); failed != 0)
+        throw std::runtime_error(file.string() + " cannot be written: " + std::strerror(failed));
 }
 
 }  // namespace
@@ -54,11 +59,8 @@ void PrepareAppFolder(const std::filesystem::path& folder) {
     writeIfMissing(folder / "Config" / kContactsFile, kContactsText);
     // Named by the page frame from the web folder's root: a first run has them as an installation does.
     for (const FirstRunPicture& picture : FirstRunPictures()) {
-        std::error_code ec;
-        const std::filesystem::path file = folder / "HTML" / picture.name;
-        if (std::filesystem::exists(file, ec)) continue;
-        std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(picture.bytes), static_cast<std::streamsize>(picture.size));
+        writeIfMissing(folder / "HTML" / picture.name,
+                       std::string_view(reinterpret_cast<const char*>(picture.bytes), picture.size));
     }
 }
 

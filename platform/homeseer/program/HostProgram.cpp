@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <charconv>
 #include <deque>
 #include <cmath>
@@ -53,6 +54,10 @@ constexpr const char* kLoopbackWebTail =
     "\" is a loopback address, which only this machine reaches: appliances elsewhere will fail to fetch the pages "
     "the plug-in hands over to HomeseerIP \"";
 constexpr const char* kLoopbackWebAdvice = "\"; leave out --web-address, or give it \"";
+constexpr const char* kDevicesUnsaved = "The devices cannot be saved: ";
+constexpr const char* kDevicesSavedAgain = "The devices are saved again";
+constexpr const char* kDevicesLostAtStop = "The devices could not be saved at the stop; their last changes are lost: ";
+constexpr const char* kNotOwnAddress = "\" is not an address of this machine: the HTML server cannot listen there";
 constexpr const char* kServing = ": standard input holds no statements: serving until SIGTERM or SIGINT";
 
 // Everything one run holds, torn down in the reverse order of its making.
@@ -123,6 +128,9 @@ private:
     // Started by a service manager or detached (no --run, standard input /dev/null or closed):
     // nothing is read, and the host serves until a signal stops it.
     bool service_ = false;
+    std::shared_ptr<std::atomic<bool>> stoppedBySignal_ = std::make_shared<std::atomic<bool>>(false);
+    bool devicesUnsaved_ = false;     // the last write of the devices failed
+    std::string lastDevicesFailure_;  // and why
 };
 
 bool Program::prepareFolder() {
@@ -355,13 +363,19 @@ void Program::checkIdle() {
     loop_->stop();
 }
 
+// The changes stay marked until a write works, so that the next tick (or the stop) tries again;
+// a run of failures is told once, and its end too.
 void Program::saveDevices() {
     if (!host_->devicesChanged()) return;
-    host_->clearDevicesChanged();
     try {
         SaveDevices(host_->devices(), config(kDevicesFile), &host_->x10());
+        host_->clearDevicesChanged();
+        if (devicesUnsaved_) log(kDevicesSavedAgain);
+        devicesUnsaved_ = false;
     } catch (const std::exception& e) {
-        log(std::string("The devices cannot be saved: ") + e.what());
+        if (!devicesUnsaved_) log(std::string(kDevicesUnsaved) + e.what());
+        devicesUnsaved_ = true;
+        lastDevicesFailure_ = e.what();
     }
 }
 
@@ -402,6 +416,11 @@ void Program::shutdown() {
     }
     xap_.reset();
     saveDevices();
+    if (devicesUnsaved_) {
+        const std::string lost = std::string(kDevicesLostAtStop) + lastDevicesFailure_;
+        log(lost);
+        err_ << kSource << ": " << lost << std::endl;
+    }
     saveEvents();
     mailbox_->close();
     web_.reset();
@@ -413,6 +432,15 @@ void Program::shutdown() {
 }
 
 int Program::run() {
+    // A server on an address of another machine could never open: the command line is wrong. An
+    // address or this machine's name is told at once; another name is left to the server's bind.
+    bool own = true;
+    if (!options_.webAddress.empty())
+        forms::CheckOwnAddress(options_.webAddress, std::chrono::milliseconds(0), [&own](bool is) { own = is; });
+    if (!own) {
+        err_ << kSource << ": --web-address \"" << options_.webAddress << kNotOwnAddress << std::endl;
+        return 2;
+    }
     if (!prepareFolder()) return 1;
     makeHost();
     std::shared_ptr<LoopMailbox> mailbox = mailbox_;
@@ -421,7 +449,10 @@ int Program::run() {
     // signal's thread, and a wait under way ends so that the script gets there.
     std::function<void()> cancelScripts = script_->canceller();
     RealHost* host = host_.get();
-    SignalWatcher signals([mailbox, loop, host, cancelScripts](int) {
+    std::shared_ptr<std::atomic<bool>> signalled = stoppedBySignal_;
+    SignalWatcher signals([mailbox, loop, host, cancelScripts, signalled](int) {
+        // Before the script is cancelled: the cancelled script is the stop's doing, not a failure.
+        signalled->store(true);
         cancelScripts();
         mailbox->post([loop, host] {
             host->endWaits();
@@ -453,7 +484,8 @@ int Program::run() {
     if (service_ && !options_.exitWhenIdle) out_ << kSource << kServing << std::endl;
     loop_->run();
     shutdown();
-    return endedIdle_ && scriptFailed_ ? 1 : 0;
+    // Stopped by SIGTERM or SIGINT, the host has done what was asked of it.
+    return endedIdle_ && scriptFailed_ && !stoppedBySignal_->load() ? 1 : 0;
 }
 
 }  // namespace

@@ -116,6 +116,26 @@ TEST(DeviceFile, AFileFullOfDamagedEntriesNamesTheFirstFiveAndCountsTheRest) {
     EXPECT_EQ(x10.known().size(), 1u);
 }
 
+// Lines holding control characters are no entries: each is named by its number (the first five)
+// and the rest counted, even in a file of nothing else.
+TEST(DeviceFile, LinesHoldingControlCharactersAreNamedAndCounted) {
+    TempAppFolder app;
+    std::string text = "[X10]\r\n";
+    for (int i = 0; i < 7; ++i) text += "B" + std::to_string(i + 1) + "=2,46000\x01\r\n";
+    app.write("control.ini", text);
+    DeviceStore store;
+    X10Status x10;
+    EXPECT_EQ(LoadDevices(store, app.path() / "control.ini", &x10),
+              (std::vector<std::string>{"line 2 could not be read back", "line 3 could not be read back",
+                                        "line 4 could not be read back", "line 5 could not be read back",
+                                        "line 6 could not be read back", "and 2 more lines could not be read back"}));
+    EXPECT_TRUE(x10.known().empty());
+    app.write("escape.ini", "[X10]\r\nA4=2,46000\r\nB4=2,46000\x1b[2J\r\n");
+    EXPECT_EQ(LoadDevices(store, app.path() / "escape.ini", &x10),
+              std::vector<std::string>{"line 3 could not be read back"});
+    EXPECT_EQ(x10.status({'A', 4}), kStatusOn);
+}
+
 TEST(DeviceFile, DamagedEntriesAreSkippedWithANoteAndTheRestLoads) {
     TempAppFolder app;
     app.write(

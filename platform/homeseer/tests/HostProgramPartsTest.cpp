@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+
+#include "OwnMounts.h"
 #include "forms/MachineAddresses.h"
 
 #include "program/AppLayout.h"
@@ -60,6 +64,29 @@ TEST(AppLayout, TheFirstRunMakesTheFoldersAndStartingFilesAndLaterRunsKeepThem) 
     PrepareAppFolder(folder);
     EXPECT_EQ(app.read("new app/Config/settings.ini"), "[Settings]\r\nsvrport=9000\r\n");
     EXPECT_EQ(app.read("new app/HTML/clock.gif"), "mine");
+}
+
+// A first run on a disk that fills: the run fails naming the file and the disk's reason, and no
+// cut starting file is left to be read at the next run, which writes them whole.
+TEST(AppLayout, AFirstRunOnAFullDiskFailsAndLeavesNoCutFile) {
+    windows::testing::TempAppFolder app;
+    const std::filesystem::path folder = app.path() / "small";
+    const testkit::SmallDisk disk(folder.string());
+    if (!disk.mounted()) GTEST_SKIP() << "no mount namespace of the test's own";
+    for (const char* name : {"Config", "HTML", "Data", "Scripts"}) std::filesystem::create_directories(folder / name);
+    disk.Fill();
+    try {
+        PrepareAppFolder(folder);
+        ADD_FAILURE() << "the first run went on";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  (folder / "Config" / "settings.ini").string() + " cannot be written: " + std::strerror(ENOSPC));
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        EXPECT_TRUE(entry.is_directory() || entry.path().filename() == "fill.bin") << entry.path();
+    disk.Empty();
+    PrepareAppFolder(folder);
+    EXPECT_EQ(app.read("small/Config/settings.ini").substr(0, 24), "[Settings]\r\nsvrport=8081");
 }
 
 }  // namespace

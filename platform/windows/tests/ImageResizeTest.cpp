@@ -11,9 +11,15 @@
 #include <cstring>
 #include <memory>
 
+#include <fstream>
+#include <functional>
+
 #include <gif_lib.h>
 #include <jpeglib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "vb/Error.h"
 #include "windows/testing/TempAppFolder.h"
@@ -266,6 +272,168 @@ TEST(ImageResize, AnAnimatedGifKeepsEveryFrame) {
     EXPECT_EQ(frames(app, "small-still.gif"), "200x150 0 255 0 0\n");
     for (const char* name : {"small-anim.gif", "small-part.gif", "small-still.gif", "small-still.jpg"})
         EXPECT_EQ(modeOf(app.path() / name), 0644) << name;
+}
+
+// ---- Pictures laid out as cameras and phones write them, made from the tool's own by adding
+// segments worked by hand after the start-of-image marker.
+
+std::string fileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void putBytes(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// One JPEG segment: marker, big-endian length (its own two bytes counted), payload.
+std::string segment(uint8_t marker, const std::string& payload) {
+    const std::size_t length = payload.size() + 2;
+    return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8),
+                       static_cast<char>(length & 0xFF)} +
+           payload;
+}
+
+// An EXIF block holding only the Orientation tag (0x0112, one SHORT), little-endian TIFF.
+std::string exifOrientation(uint16_t orientation) {
+    std::string tiff = std::string("II*\0", 4) + std::string("\x08\0\0\0", 4);  // first IFD at 8
+    tiff += std::string("\x01\0", 2);                                           // one entry
+    tiff += std::string("\x12\x01\x03\0\x01\0\0\0", 8);                         // tag, SHORT, count 1
+    tiff += std::string{static_cast<char>(orientation), 0, 0, 0};
+    tiff += std::string(4, '\0');  // no next IFD
+    return segment(0xE1, std::string("Exif\0\0", 6) + tiff);
+}
+
+std::string afterStart(const std::string& jpeg, const std::string& segments) {
+    return jpeg.substr(0, 2) + segments + jpeg.substr(2);
+}
+
+// A photo tagged Orientation=6 (turn a quarter clockwise to show it): left half red, right half
+// blue as stored, so that shown upright the top is red. The copy is upright, as the image tool
+// shows the original after -auto-orient, and needs no tag to be shown so.
+TEST(ImageResize, APhotosOrientationIsApplied) {
+    testing::TempAppFolder app;
+    const auto stored = app.path() / "stored.jpg";
+    ASSERT_EQ(std::system(("convert -size 200x300 xc:'rgb(220,20,20)' -size 200x300 xc:'rgb(20,20,220)' +append '" +
+                           stored.string() + "'")
+                              .c_str()),
+              0);
+    putBytes(app.path() / "photo.jpg", afterStart(fileBytes(stored), exifOrientation(6)));
+    ASSERT_EQ(std::system(("cd '" + app.path().string() +
+                           "' && convert photo.jpg -auto-orient -format '%wx%h' info: > upright.txt")
+                              .c_str()),
+              0);
+    EXPECT_EQ(app.read("upright.txt"), "300x400");
+
+    ImageResize resizer;
+    resizer.LoadFromFile("\\photo.jpg");
+    resizer.setWidth(150);
+    resizer.DoResize();
+    EXPECT_EQ(resizer.PixelWidth(), 150);
+    EXPECT_EQ(resizer.PixelHeight(), 200);
+    resizer.SaveToFile("\\small.jpg");
+    ASSERT_EQ(std::system(("cd '" + app.path().string() +
+                           "' && convert small.jpg -crop 150x90+0+0 -format '%[fx:int(255*mean.r)] "
+                           "%[fx:int(255*mean.b)] ' info: > top.txt && convert small.jpg -crop 150x90+0+110 -format "
+                           "'%[fx:int(255*mean.r)] %[fx:int(255*mean.b)] %[EXIF:Orientation]' info: >> top.txt")
+                              .c_str()),
+              0);
+    int topRed = 0, topBlue = 0, bottomRed = 0, bottomBlue = 0;
+    ASSERT_EQ(std::sscanf(app.read("top.txt").c_str(), "%d %d %d %d", &topRed, &topBlue, &bottomRed, &bottomBlue), 4)
+        << app.read("top.txt");
+    EXPECT_GT(topRed, 180);
+    EXPECT_LT(topBlue, 60);
+    EXPECT_LT(bottomRed, 60);
+    EXPECT_GT(bottomBlue, 180);
+}
+
+// A phone photo whose frame header lies after 85 KB of metadata: its size is found all the same.
+TEST(ImageResize, ThePictureSizeIsFoundPastLargeMetadata) {
+    testing::TempAppFolder app;
+    const auto plain = app.path() / "plain.jpg";
+    ASSERT_EQ(std::system(("convert -size 4000x3000 xc:gray '" + plain.string() + "'").c_str()), 0);
+    putBytes(app.path() / "meta.jpg", afterStart(fileBytes(plain), segment(0xE1, std::string(60000, 'm')) +
+                                                                       segment(0xED, std::string(25000, 'p'))));
+    int32_t width = 0, height = 0;
+    EXPECT_TRUE(PictureSize("\\meta.jpg", width, height));
+    EXPECT_EQ(width, 4000);
+    EXPECT_EQ(height, 3000);
+    ASSERT_EQ(std::system(("cd '" + app.path().string() + "' && convert -size 30x20 xc:red small.png").c_str()), 0);
+    EXPECT_TRUE(PictureSize("\\small.png", width, height));
+    EXPECT_EQ(width, 30);
+    EXPECT_EQ(height, 20);
+    app.write("text.jpg", "not a picture at all");
+    EXPECT_FALSE(PictureSize("\\text.jpg", width, height));
+    EXPECT_FALSE(PictureSize("\\missing.jpg", width, height));
+}
+
+// Loads `file` in a child process whose address space is bounded to what it holds now plus
+// 160 MB: a decode that would need more fails there. Answers 481 for "Invalid picture", 0 when
+// it loaded, -7 when memory ran out, -2 for another error.
+int loadWithBoundedMemory(const std::string& file) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::ifstream status("/proc/self/statm");
+        long pages = 0;
+        status >> pages;
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (160u << 20);
+        ::setrlimit(RLIMIT_AS, &limit);
+        int code = 0;
+        try {
+            ImageResize resizer;
+            resizer.LoadFromFile(file);
+        } catch (const vb::Error& e) {
+            code = e.number() == 481 ? 1 : 2;
+        } catch (const std::bad_alloc&) {
+            code = 3;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status)) return -1;
+    switch (WEXITSTATUS(status)) {
+    case 0: return 0;
+    case 1: return 481;
+    case 3: return -7;
+    default: return -2;
+    }
+}
+
+// Pictures whose decoding would need more memory than the bound are refused from their headers,
+// before anything is decoded: three 1x1 frames that each restore a 4000x4000 screen, and a
+// progressive JPEG whose header says 16384x15625.
+TEST(ImageResize, APictureTooLargeToDecodeIsRefusedUnread) {
+    testing::TempAppFolder app;
+    ASSERT_EQ(std::system(("cd '" + app.path().string() +
+                           "' && convert -dispose previous -size 1x1 xc:red xc:lime xc:blue -set page "
+                           "4000x4000+0+0 bomb.gif && convert -size 16x16 xc:red -interlace JPEG prog.jpg")
+                              .c_str()),
+              0);
+    EXPECT_EQ(loadWithBoundedMemory("\\bomb.gif"), 481);
+
+    // The frame header's height and width made to say 15625 and 16384.
+    std::string jpeg = fileBytes(app.path() / "prog.jpg");
+    const std::size_t sof = jpeg.find("\xFF\xC2");
+    ASSERT_NE(sof, std::string::npos);
+    jpeg.replace(sof + 5, 4, std::string{'\x3D', '\x09', '\x40', '\x00'});
+    putBytes(app.path() / "prog-huge.jpg", jpeg);
+    int32_t width = 0, height = 0;
+    ASSERT_TRUE(PictureSize("\\prog-huge.jpg", width, height));
+    EXPECT_EQ(width, 16384);
+    EXPECT_EQ(height, 15625);
+    ImageResize resizer;
+    EXPECT_EQ(errorOf([&] { resizer.LoadFromFile("\\prog-huge.jpg"); }), 481);
+    // A progressive photo of a usual size is still shrunk.
+    ASSERT_EQ(std::system(
+                  ("cd '" + app.path().string() + "' && convert -size 1200x900 xc:red -interlace JPEG p.jpg").c_str()),
+              0);
+    resizer.LoadFromFile("\\p.jpg");
+    resizer.setWidth(120);
+    resizer.DoResize();
+    resizer.SaveToFile("\\p-small.jpg");
+    EXPECT_EQ(identify(app, "p-small.jpg").substr(0, 12), "JPEG 120x90 ");
 }
 
 }  // namespace

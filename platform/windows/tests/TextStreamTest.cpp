@@ -72,5 +72,12 @@ TEST(TextStream, WrongDirectionAndClosedStreamsRaise) {
     EXPECT_EQ(errorNumber([&] { in->ReadLine(); }), 52);
 }
 
+// A full disk: a line the disk does not take is a failure at once (57), not at the close.
+TEST(TextStream, ALineTheDiskDoesNotTakeRaises) {
+    TextStream full("/dev/full", ForAppending);
+    EXPECT_EQ(errorNumber([&] { full.WriteLine("12/8/2026 7:37:12 PM | InitUtilities | 170"); }), 57);
+    EXPECT_EQ(errorNumber([&] { full.Close(); }), 57);
+}
+
 }  // namespace
 }  // namespace windows

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "OwnMounts.h"
 #include <poll.h>
 #include <unistd.h>
 
@@ -128,6 +130,26 @@ TEST_F(SettingsReaderTest, AnEmptyFileGivesEveryDefault) {
     EXPECT_EQ(bed.Log().front(), off);
     std::string startup = bed.app.read("Data/dkvZephra/StartupLog.txt");
     EXPECT_EQ(startup.substr(startup.size() - 24), " | InitUtilities | 170\r\n");
+}
+
+// The start-up log on a full disk: the line it could not take is said in the host's log, and
+// the reading goes on.
+TEST_F(SettingsReaderTest, AStartUpLogLineTheDiskRefusedIsSaid) {
+    const testkit::SmallDisk disk((bed.app.path() / "Data").string());
+    if (!disk.mounted()) GTEST_SKIP() << "no mount namespace of the test's own";
+    // Earlier lines filling the file's last block to its end, as a log of many starts does.
+    std::filesystem::create_directories(bed.app.path() / "Data" / "dkvZephra");
+    bed.app.write("Data/dkvZephra/StartupLog.txt", std::string(4096, 'x'));
+    disk.Fill();
+    ReadWith("");
+    const std::vector<std::string> log = bed.Log();
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "dkvZephra|InitZephraUtilities the start-up log Data\\dkvZephra\\StartupLog.txt could not be "
+                        "written whole:  Line 0 Device I/O error"),
+              log.end())
+        << ::testing::PrintToString(log);
+    EXPECT_NE(std::find(log.begin(), log.end(), "dkvZephra|User Configuration Setup Initialization Complete"),
+              log.end());
 }
 
 TEST_F(SettingsReaderTest, QuotesAreRemovedAndEachSwitchFollowsItsRule) {

@@ -58,9 +58,12 @@ TEST(WrapHTML, WithoutADelayLoadsTheAppliancesTogglePageAndCanCarryTheLinks) {
     WrapHTML(bed.state, "page.html", "Red", "White", "5", "Tahoma", "Hi", 0);
     EXPECT_EQ(bed.Log(), (std::vector<std::string>{missing, missing}));
 
-    // A missing folder is logged; the page goes on.
-    WrapHTML(bed.state, "nofolder/page.html", "Red", "White", "5", "Tahoma", "Hi", 0);
-    EXPECT_EQ(bed.Log().back(), "dkvZephra|WrapHTML  Line 0 Object variable or With block variable not set");
+    // A page that cannot be written is named with the reason, and the answer says it was not.
+    EXPECT_FALSE(WrapHTML(bed.state, "nofolder/page.html", "Red", "White", "5", "Tahoma", "Hi", 0));
+    EXPECT_EQ(bed.Log().back(),
+              "dkvZephra|WrapHTML " + bed.app.path().string() + "/html/nofolder/page.html  Line 0 Path not found");
+    EXPECT_FALSE(std::filesystem::exists(bed.app.path() / "HTML/nofolder"));
+    EXPECT_TRUE(WrapHTML(bed.state, "page.html", "Red", "White", "5", "Tahoma", "Hi", 0));
 }
 
 }  // namespace

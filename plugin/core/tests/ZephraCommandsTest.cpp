@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/StatusText.h"
 #include "core/tests/ApplianceFixture.h"
 #include "homeseer/HtmlServer.h"
@@ -237,8 +239,22 @@ TEST_F(ZephraCommands, WavFilesAreCopiedUnderRotatingNamesWithATimeOutFromTheirS
     EXPECT_EQ(kitchen->CurrentCommand(), "loadWav.shtml?http://" + Server() + "/ding.wav");
     EXPECT_EQ(kitchen->WavTime("ding.wav"), 2);
     ASSERT_TRUE(Idle());
+    // A file that cannot be copied sends nothing: not the file an earlier run left under the
+    // next name, which goes; the log says why.
+    bed.app.write("HTML/ZephraTemp/ZephraTempFilekitchen2.wav", wav);
+    const std::size_t queued = kitchen->CommandQueue().size();
+    EXPECT_EQ(kitchen->Wav("C:\\sounds\\doorbell.wav", "x"), "");
+    EXPECT_EQ(kitchen->CommandQueue().size(), queued);
+    EXPECT_FALSE(std::filesystem::exists(bed.app.path() / "HTML/ZephraTemp/ZephraTempFilekitchen2.wav"));
+    const std::vector<std::string> log = bed.Log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "dkvZephra kitchen|Zephra SendWav 53  Line 0 File not found");
+    EXPECT_EQ(log.back(), "dkvZephra|kitchen Zephra refused loadWav.shtml?http://" + Server() +
+                              "/ZephraTemp/ZephraTempFilekitchen2.wav (the file could not be copied whole); 1 refused "
+                              "since the last such line");
     // The eleventh copy takes the first name again.
-    for (int i = 2; i <= 11; ++i) kitchen->Wav("\\\\nas\\Media\\chime.wav", "");
+    bed.app.write("nas/Media/chime.wav", wav);
+    for (int i = 3; i <= 11; ++i) kitchen->Wav("\\\\nas\\Media\\chime.wav", "");
     EXPECT_EQ(kitchen->CommandQueue().back().Command,
               "loadWav.shtml?http://" + Server() + "/ZephraTemp/ZephraTempFilekitchen1.wav");
     ASSERT_TRUE(Idle());

@@ -8,13 +8,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "automation/Registry.h"
 #include "core/Zephra.h"
 #include "core/tests/PluginTestBed.h"
 #include "script/ImageResizeObject.h"
+#include "web/PictureShrinker.h"
 #include "web/tests/PageTestObjects.h"
+#include "web/tests/SlideAppliance.h"
 
 namespace zephra {
 namespace {
@@ -58,13 +61,7 @@ struct SlideBed : PluginTestBed {
         app.write("HTML/slide.asp", "<html><head></head><body>slide</body></html>");
         app.write("HTML/links_touchscreen.htm", "<a href='x'>links</a>");
 
-        kitchen = Zephra::Create(state);
-        kitchen->LetEnableSlideshow(1);
-        kitchen->LetSlideGroup(1);
-        state.appliances.slots[0].IP = "127.0.0.2";
-        state.appliances.slots[0].Name = "kitchen";
-        state.appliances.slots[0].ZephraDC = "Z1";
-        state.appliances.slots[0].Object = kitchen;
+        kitchen = testing::AddSlideKitchen(state);
     }
     ZephraSettings& Settings() { return state.settings; }
     void Picture(const std::string& relative, const std::string& size) {
@@ -145,8 +142,39 @@ TEST(SlideshowPage, OtherBrowsersAndAppliancesWithoutAGroupGetTheGeneralList) {
         << hosted << ::testing::PrintToString(bed.Log());
 }
 
-// A picture whose header cannot be read has height 0: shown whole, never divided by.
-TEST(SlideshowPage, PicturesOfUnknownSizeAreShownWhole) {
+// Whole copies for other browsers: only those of the last four showings stay, however many
+// pictures the list holds, and a picture removed from the folder leaves no copy to be served.
+TEST(SlideshowPage, CopiesForOtherBrowsersDoNotPileUp) {
+    SlideBed bed;
+    const std::filesystem::path originals = bed.app.path() / "HTML/ZephraTemp/Originals";
+    std::vector<std::string> names;
+    for (int i = 0; i < 7; ++i) {
+        names.push_back("p" + std::to_string(i) + ".jpg");
+        bed.Picture("HTML/pics/" + names.back(), "40x30");
+    }
+    // Left by an earlier run, under a name the list no longer has.
+    bed.app.write("HTML/ZephraTemp/Originals/renamed.jpg", "an old copy");
+    bed.Settings().SlideFiles.files = names;
+    bed.Settings().SlideFiles.widths.assign(names.size(), -1);
+    bed.Settings().SlideFiles.heights.assign(names.size(), -1);
+    bed.state.web.NextPictureIndex = -1;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_NE(bed.page("127.0.0.9").find("/ZephraTemp/Originals/" + names[i] + "'"), std::string::npos);
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(originals)) left.insert(entry.path().filename());
+    EXPECT_EQ(left, (std::set<std::string>{"p3.jpg", "p4.jpg", "p5.jpg", "p6.jpg"}));
+
+    // p6.jpg deleted from the folder: its copy goes at its next showing.
+    std::filesystem::remove(bed.app.path() / "HTML/pics/p6.jpg");
+    bed.state.web.NextPictureIndex = 5;
+    bed.page("127.0.0.9");
+    EXPECT_FALSE(std::filesystem::exists(originals / "p6.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(originals / "p5.jpg"));
+}
+
+// A picture whose size neither its header nor its decoder gives has height 0: never divided by,
+// named once in the log, and the appliance is sent no picture rather than one of any size.
+TEST(SlideshowPage, PicturesOfUnknownSizeAreNamedAndNotSent) {
     SlideBed bed;
     bed.app.write("HTML/grp/broken.jpg", "no picture");
     bed.Settings().MaxPixels = 0;
@@ -155,8 +183,12 @@ TEST(SlideshowPage, PicturesOfUnknownSizeAreShownWhole) {
     bed.Settings().GroupFiles[1].heights = {-1};
     bed.kitchen->LetSlideGroupIndex(1);
     bed.kitchen->LetSlideCount(1);
-    EXPECT_EQ(bed.page("127.0.0.2"), PicturePage("10", " height = '460'", "http://127.0.0.1:8181/grp/broken.jpg"));
+    EXPECT_EQ(bed.page("127.0.0.2"), PicturePage("10", " height = '460'", ""));
     EXPECT_EQ(bed.Settings().GroupFiles[1].heights[0], 0);
+    bed.kitchen->LetSlideGroupIndex(1);
+    bed.kitchen->LetSlideCount(1);
+    EXPECT_EQ(bed.page("127.0.0.2"), PicturePage("10", " height = '460'", ""));
+    EXPECT_EQ(bed.Log(), (std::vector<std::string>{"dkvZephra|Resize broken.jpg: its size cannot be read"}));
 }
 
 // What the image tool says of a picture file: its format and size.
@@ -298,6 +330,76 @@ TEST(SlideshowPage, APhotoIsShrunkOnceWhileItStaysTheSame) {
     EXPECT_TRUE(bed.Log().empty()) << ::testing::PrintToString(bed.Log());
 }
 
+// A phone photo whose frame header lies after 85 KB of metadata (past what the header reader
+// searches): measured by its decoder, and the appliance gets a copy within its pixel budget.
+TEST(SlideshowPage, APhotoWithLargeMetadataIsShrunk) {
+    SlideBed bed;
+    bed.Picture("HTML/grp/plain.jpg", "4000x3000");
+    const auto plain = bed.app.path() / "HTML/grp/plain.jpg";
+    std::ifstream in(plain, std::ios::binary);
+    const std::string jpeg{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto segment = [](char marker, std::size_t payload) {
+        const std::size_t length = payload + 2;
+        return std::string{'\xFF', marker, static_cast<char>(length >> 8), static_cast<char>(length & 0xFF)} +
+               std::string(payload, 'm');
+    };
+    std::ofstream(bed.app.path() / "HTML/grp/phone.JPG", std::ios::binary)
+        << jpeg.substr(0, 2) + segment('\xE1', 60000) + segment('\xED', 25000) + jpeg.substr(2);
+    bed.Settings().SlideRowPath[1] = {"phone.JPG", "", "", "", ""};
+    EXPECT_EQ(bed.page("127.0.0.2"),
+              PicturePage("15", " height = '460'", "http://127.0.0.1:8181/grp/ZephraTemp/phone.JPG"));
+    EXPECT_EQ(bed.Settings().SlideRowWidth[1][0], 4000);
+    EXPECT_EQ(bed.Settings().SlideRowHeight[1][0], 3000);
+    // 100000 / 3000 pixels wide.
+    EXPECT_EQ(Identified(bed.app.path() / "HTML/ZephraTemp/phone.JPG"), "JPEG 33x25");
+    EXPECT_TRUE(bed.Log().empty()) << ::testing::PrintToString(bed.Log());
+}
+
+// Asked by a page of the host's server, which must answer at once: the first page goes without
+// the picture while it is shrunk off the loop, and a later one shows the copy.
+TEST(SlideshowPage, APageThatMustAnswerAtOnceGoesWithoutAPictureBeingShrunk) {
+    SlideBed bed;
+    bed.Picture("HTML/grp/photo.jpg", "1000x750");
+    bed.Settings().SlideRowPath[1] = {"photo.jpg", "", "", "", ""};
+    auto page = [&] {
+        bed.request->variables["REMOTE_ADDR"] = "127.0.0.2";
+        return ZephraSlideshowAtOnce(bed.state, vb::ObjectRef(bed.request), vb::ObjectRef(bed.response));
+    };
+    const std::string copy = bed.Settings().ZephraTempPath + "\\photo.jpg";
+    EXPECT_EQ(page(), PicturePage("15", " height = '460'", ""));
+    bool made = false;
+    ASSERT_TRUE(SlideShrinker(bed.state).Join(copy, [&](bool shrunk, const std::string&) { made = shrunk; }));
+    ASSERT_TRUE(bed.loop.runUntil([&] { return !SlideShrinker(bed.state).Join(copy, {}); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(made);
+    EXPECT_EQ(page(), PicturePage("15", " height = '460'", "http://127.0.0.1:8181/grp/ZephraTemp/photo.jpg"))
+        << ::testing::PrintToString(bed.Log());
+    EXPECT_EQ(Identified(bed.app.path() / "HTML/ZephraTemp/photo.jpg"), "JPEG 133x100");
+}
+
+// Two pictures of one name in two folders: while the copy of that name is being made from the
+// first, the second is not taken for it; it is shrunk at its own later showing.
+TEST(SlideshowPage, APictureOfTheSameNameIsNotTakenForTheCopyBeingMade) {
+    SlideBed bed;
+    bed.Picture("HTML/grp/photo.jpg", "1000x750");
+    bed.Picture("HTML/other/photo.jpg", "1000x750");
+    const std::string copy = bed.Settings().ZephraTempPath + "\\photo.jpg";
+    const std::string html = bed.host->GetAppPath() + "\\HTML";
+    bed.state.web.SlideClientIsAppliance = true;
+    bed.state.web.ShrinkOffLoop = true;
+    EXPECT_EQ(Resize(bed.state, "photo.jpg", 750, 1000, html + "\\grp"), "/ZephraTemp\\photo.jpg");
+    bed.state.web.PendingSlide.reset();
+    EXPECT_EQ(Resize(bed.state, "photo.jpg", 750, 1000, html + "\\other"), "");
+    bed.state.web.ShrinkOffLoop = false;
+    ASSERT_TRUE(bed.loop.runUntil([&] { return !SlideShrinker(bed.state).Join(copy, {}); }, std::chrono::seconds(20)));
+    // The copy is the first picture's: the second is shrunk anew when it is shown.
+    EXPECT_EQ(Resize(bed.state, "photo.jpg", 750, 1000, html + "\\grp"), "/ZephraTemp\\photo.jpg");
+    const auto written = WrittenAt(bed.app.path() / "HTML/ZephraTemp/photo.jpg");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Resize(bed.state, "photo.jpg", 750, 1000, html + "\\other"), "/ZephraTemp\\photo.jpg");
+    EXPECT_NE(WrittenAt(bed.app.path() / "HTML/ZephraTemp/photo.jpg"), written);
+    EXPECT_TRUE(bed.Log().empty()) << ::testing::PrintToString(bed.Log());
+}
+
 // A picture too large for the resizer to hold (a GIF whose screen is 12000 x 9000) is named in
 // the log, and the appliance is sent no picture rather than the whole one.
 TEST(SlideshowPage, APictureTooLargeToShrinkIsNamedAndNotSent) {
@@ -310,6 +412,16 @@ TEST(SlideshowPage, APictureTooLargeToShrinkIsNamedAndNotSent) {
     EXPECT_EQ(bed.Settings().SlideRowWidth[1][0], 12000);
     EXPECT_EQ(bed.Log(), (std::vector<std::string>{"dkvZephra|Resize huge.gif: Line 0 Invalid picture"}));
     EXPECT_FALSE(std::filesystem::exists(bed.app.path() / "HTML/ZephraTemp/huge.gif"));
+    // Shown again unchanged: refused without being read again, and not named again.
+    EXPECT_EQ(bed.page("127.0.0.2"), PicturePage("15", " height = '460'", ""));
+    EXPECT_EQ(bed.Log().size(), 1u);
+    // Changed, it is tried again.
+    ASSERT_EQ(std::system(("convert -size 2x2 xc:red -page 1200x900+0+0 '" + huge.string() + "'").c_str()), 0);
+    std::filesystem::last_write_time(huge, std::filesystem::last_write_time(huge) + std::chrono::seconds(5));
+    bed.Settings().SlideRowWidth[1][0] = -1;
+    EXPECT_EQ(bed.page("127.0.0.2"),
+              PicturePage("15", " height = '460'", "http://127.0.0.1:8181/grp/ZephraTemp/huge.gif"));
+    EXPECT_EQ(bed.Log().size(), 1u) << ::testing::PrintToString(bed.Log());
 }
 
 // The links answer without its links file: an empty answer, and the log names the file.

@@ -175,6 +175,13 @@ TEST(FirstRun, TheAppliancesFetchFromThisMachinesOwnAddressAndEveryStartSaysWher
                                                  "--web-address", "1.2.3.999"});
         EXPECT_EQ(wrong.waitExit(), 2);
     }
+    // Nor is an address of another machine, where the server could never listen: named, exit status 2.
+    {
+        ChildProcess elsewhere(ZEPHRA_HOST_PROGRAM, {"--app-dir", networked.string(), "--plugin", ZEPHRA_PLUGIN_LIBRARY,
+                                                     "--web-address", "10.231.8.77"});
+        EXPECT_EQ(elsewhere.waitExit(), 2);
+        EXPECT_FALSE(holds(FileText(networked / "Data" / "zephra-host.log"), "10.231.8.77"));
+    }
 
     // A folder that holds an address keeps it, byte for byte, and hears that no appliance can
     // fetch from it.

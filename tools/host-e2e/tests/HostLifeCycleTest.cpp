@@ -112,6 +112,19 @@ TEST_F(HostLifeCycle, StartsServesOperationsAndX10MotionAndStopsCleanlyOnSigterm
     EXPECT_TRUE(holds(folder_.read("Config/dkvZephraUtilities.ini"), "\"Kitchen,~11,A3,B4,0,0,\""));
 }
 
+// A --run script still running when SIGTERM comes is cancelled by the stop: the host exits 0,
+// as it does for a stop at any other time, even where the end of a failed script would give 1.
+TEST_F(HostLifeCycle, ARunScriptStoppedBySigtermExitsZero) {
+    const std::filesystem::path script =
+        folder_.write("Scripts/busy.vbs", "hs.WriteLog \"test\", \"busy now\"\r\nDo\r\nLoop\r\n");
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, folder_.args({"--run", script.string(), "--exit-when-idle"}));
+    ASSERT_TRUE(host.waitForLine("| test | busy now"));
+    EXPECT_EQ(host.terminate(), 0);
+    EXPECT_TRUE(holds(folder_.log(), "busy.vbs line 2, column 1: Error -2147467260: The operation was canceled"))
+        << folder_.log();
+    EXPECT_TRUE(holds(folder_.log(), "| zephra-host | Stopped"));
+}
+
 // Start-up steps that fail (the caller-ID UDP port held by another program, a "ShowStatus"
 // that is no number) and an appliance whose device code has no unit number: each is named in
 // the log, the start-up completes and device commands reach the other appliances.
