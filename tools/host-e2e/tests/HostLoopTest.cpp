@@ -156,6 +156,22 @@ TEST_F(HostLoop, EndlessPagesHoldNeitherThePluginNorTheEnd) {
     EXPECT_TRUE(holds(folder_.log(), "| zephra-host | Stopped"));
 }
 
+// The host's log holds `text`, now or within the test's wait: a page's line is written by the loop
+// after the page's thread made it.
+bool logged(const HostFolder& folder, const std::string& text) {
+    const auto deadline = Clock::now() + kWait;
+    while (!holds(folder.log(), text) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return holds(folder.log(), text);
+}
+
+// How many times `part` is in `text`.
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t found = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+    return found;
+}
+
 // The answer to a request sent from `from` (an appliance's address) to 127.0.0.1:port, read until
 // the server closes; `sent` is called once the request is out.
 std::string answerFrom(const std::string& from, int port, const std::string& target,
@@ -175,7 +191,7 @@ std::string answerFrom(const std::string& from, int port, const std::string& tar
 }
 
 // The plug-in's own slides: an appliance whose slide row is an .asp page that loops for ever,
-// asked three times, holds neither the plug-in's status page nor a command to the kitchen; each
+// asked three times, runs them at once off the loop and holds neither the plug-in's status page nor a command to the kitchen; each
 // slide is ended by its time ("ScriptTimeout", counted from its request) and answered with the
 // empty slide that goes on, the log naming the page; and SIGTERM ends the host at once with a
 // slide running.
@@ -203,10 +219,11 @@ TEST(HostLoopSlides, EndlessSlidesHoldNeitherThePluginNorTheEnd) {
                                         [&] { asked[n] = Clock::now(); });
                 answered[n] = Clock::now();
             });
+        // The three run at once.
         const auto deadline = Clock::now() + kWait;
-        while (!holds(folder.log(), "| slide | looping") && Clock::now() < deadline)
+        while (occurrences(folder.log(), "| slide | looping") < 3 && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_TRUE(holds(folder.log(), "| slide | looping")) << folder.log();
+        ASSERT_EQ(occurrences(folder.log(), "| slide | looping"), 3u) << folder.log();
 
         // A slide's time is 10 s.
         expectServedAsIfIdle(serverPort.port(), host, appliances);
@@ -221,19 +238,12 @@ TEST(HostLoopSlides, EndlessSlidesHoldNeitherThePluginNorTheEnd) {
             // Ended by its time from its request, not after the slides before it.
             EXPECT_LT(answered[n] - asked[n], std::chrono::seconds(10) + kAsIfIdle);
         }
-        EXPECT_TRUE(holds(folder.log(), "ASPSlide -2147467260 endless.asp")) << folder.log();
+        EXPECT_TRUE(logged(folder, "ASPSlide -2147467260 endless.asp")) << folder.log();
 
         // The next slide runs again, and the host ends at once while it loops.
         std::thread another([&] { answerFrom("127.0.0.2", serverPort.port(), "/ZephraSlideshow.asp"); });
         const auto looped = Clock::now() + kWait;
-        const auto count = [&] {
-            const std::string log = folder.log();
-            std::size_t found = 0;
-            for (std::size_t at = log.find("| slide | looping"); at != std::string::npos;
-                 at = log.find("| slide | looping", at + 1))
-                ++found;
-            return found;
-        };
+        const auto count = [&] { return occurrences(folder.log(), "| slide | looping"); };
         const std::size_t before = count();
         while (count() == before && Clock::now() < looped) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_GT(count(), before) << folder.log();
@@ -277,7 +287,7 @@ TEST(HostLoopSlides, AnEndlessSlideThroughTheHostsServerHoldsNeitherThePluginNor
         EXPECT_LT(Clock::now() - asked, std::chrono::seconds(10) + kAsIfIdle);
         EXPECT_TRUE(answer.starts_with("HTTP/1.0 200")) << answer;
         EXPECT_TRUE(holds(answer, "<body bgcolor='black'></body></html>")) << answer;
-        EXPECT_TRUE(holds(folder.log(), "ASPSlide -2147467260 endless.asp")) << folder.log();
+        EXPECT_TRUE(logged(folder, "ASPSlide -2147467260 endless.asp")) << folder.log();
 
         std::thread another([&] { answerFrom("127.0.0.2", folder.webPort(), "/ZephraSlideshow.asp"); });
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -285,6 +295,35 @@ TEST(HostLoopSlides, AnEndlessSlideThroughTheHostsServerHoldsNeitherThePluginNor
         EXPECT_EQ(host.terminate(), 0);
         EXPECT_LT(Clock::now() - sent, kAsIfIdle);
         another.join();
+    }
+    std::filesystem::remove(simLog);
+}
+
+// A slide page run on a page thread reaches the host, the request and the page frame as on the
+// loop, and is answered whole, each time it is asked.
+TEST(HostLoopSlides, ASlidePageOnItsThreadReachesTheHostTheRequestAndTheFrame) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-slidepage-" + std::to_string(getpid()) + ".log");
+    {
+        Appliances appliances(simLog);
+        simkit::testing::ReservedPort serverPort;
+        HostFolder folder(appliances, {"Kitchen,[1,,,1"},
+                          {"ServerPort=" + std::to_string(serverPort.port()), "SlideASP0=\"hello.asp,25\""});
+        folder.write("HTML/hello.asp",
+                     "<html><head></head><body><%= hs.GetAppPath() <> \"\" %>|"
+                     "<%= Request.ServerVariables(\"REMOTE_ADDR\") %>|"
+                     "<% Response.Write FormatCell(\"c\", \"TABLEROWODD\", \"\", \"\") %></body></html>");
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+        for (int n = 0; n < 5; ++n) {
+            const std::string answer = answerFrom("127.0.0.2", serverPort.port(), "/ZephraSlideshow.asp");
+            EXPECT_TRUE(answer.starts_with("HTTP/1.0 200 OK")) << answer;
+            EXPECT_TRUE(holds(answer, "<meta http-equiv=\"Refresh\" content=\"25; URL=/ZephraSlideshow.asp\">"))
+                << answer;
+            EXPECT_TRUE(answer.ends_with("<body>True|127.0.0.2|<td class=\"TABLEROWODD\" >c</td></body></html>"))
+                << answer << folder.log();
+        }
+        EXPECT_EQ(host.terminate(), 0);
     }
     std::filesystem::remove(simLog);
 }
