@@ -11,6 +11,7 @@
 #include "core/LogWriter.h"
 #include "core/PluginNames.h"
 #include "core/PluginState.h"
+#include "forms/LogRate.h"
 #include "forms/Loop.h"
 #include "script/LoopObject.h"
 #include "script/PageLater.h"
@@ -32,6 +33,7 @@ namespace {
 using zephra::kSource;
 constexpr const char* kFailedSlideBody = "<body bgcolor='black'></body></html>";
 constexpr const char* kNotRun = " was not run: too many slides at once";
+constexpr const char* kRefusedCounted = " more slides were not run: too many slides at once";
 // Slides run at once on the page threads, each in an engine of its own, and slides that wait.
 constexpr std::size_t kRunningSlides = 4;
 constexpr std::size_t kWaitingSlides = 16;
@@ -153,6 +155,9 @@ struct ThreadEngine {
 struct SlideThreads {
     std::shared_ptr<int> alive = std::make_shared<int>(0);
     forms::Loop* loop = nullptr;
+    // Slides refused for want of room, logged on the loop as many a minute as fit in the threads
+    // and the queue, the rest counted: an appliance may ask as fast as it likes.
+    forms::LogRate refused{static_cast<int>(kRunningSlides + kWaitingSlides), std::chrono::minutes(1)};
     // Counts the settings' readings: an engine of an earlier one is built anew.
     uint64_t generation = 0;
     std::mutex mutex;
@@ -282,8 +287,11 @@ std::shared_ptr<script::PageLater> ASPSlideLater(PluginState& state, const vb::V
         part.Give(mine);
         if (job.Claim()) later->Give(std::move(html));
     };
-    run.cut = [later, slide, log = slide->side.log](script::PageThreads::Cut cut) {
-        if (cut == script::PageThreads::Cut::Busy) log("ASPSlide " + slide->page + kNotRun);
+    run.cut = [later, slide, post, &part, log = PageSide::Of(state).log](script::PageThreads::Cut cut) {
+        if (cut == script::PageThreads::Cut::Busy)
+            post([&part, log, line = "ASPSlide " + slide->page + kNotRun] {
+                part.refused.Log(part.loop->now(), line, kRefusedCounted, log);
+            });
         later->Give(FailedSlide(slide->dwell));
     };
     part.threads->Start(std::move(run));

@@ -328,5 +328,46 @@ TEST(HostLoopSlides, ASlidePageOnItsThreadReachesTheHostTheRequestAndTheFrame) {
     std::filesystem::remove(simLog);
 }
 
+// Sixty endless slides asked at once by the kitchen: four run and sixteen wait until their time,
+// the rest get the empty slide at once, the status page answers meanwhile, and the refusals are
+// logged at a bounded rate rather than once each.
+TEST(HostLoopSlides, ACrowdOfSlidesIsAnsweredAndItsRefusalsLoggedAtABoundedRate) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-slidecrowd-" + std::to_string(getpid()) + ".log");
+    {
+        Appliances appliances(simLog);
+        simkit::testing::ReservedPort serverPort;
+        HostFolder folder(
+            appliances, {"Kitchen,[1,,,1"},
+            {"ServerPort=" + std::to_string(serverPort.port()), "SlideASP0=\"endless.asp,25\"", "ScriptTimeout=8000"});
+        folder.write("HTML/endless.asp", "<% Do : Loop %><html></html>");
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+        constexpr int kSlides = 60;
+        std::vector<std::string> answers(kSlides);
+        std::vector<std::thread> slides;
+        for (int n = 0; n < kSlides; ++n)
+            slides.emplace_back([&, n] {
+                answers[static_cast<std::size_t>(n)] =
+                    answerFrom("127.0.0.2", serverPort.port(), "/ZephraSlideshow.asp");
+            });
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto asked = Clock::now();
+        EXPECT_EQ(statusLineOf(serverPort.port(), "/status"), "HTTP/1.0 200 OK");
+        EXPECT_LT(Clock::now() - asked, kAsIfIdle);
+        for (std::thread& slide : slides) slide.join();
+        for (const std::string& answer : answers) {
+            EXPECT_TRUE(answer.starts_with("HTTP/1.0 200 OK")) << answer;
+            EXPECT_TRUE(answer.ends_with("<body bgcolor='black'></body></html>")) << answer;
+        }
+        EXPECT_EQ(host.terminate(), 0);
+        const std::size_t refused =
+            occurrences(folder.log(), "ASPSlide endless.asp was not run: too many slides at once");
+        EXPECT_GE(refused, 1u);
+        EXPECT_LE(refused, 20u) << folder.log();
+    }
+    std::filesystem::remove(simLog);
+}
+
 }  // namespace
 }  // namespace host_e2e
