@@ -1,12 +1,15 @@
 #include "homeseer/AspPages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <memory>
 #include <optional>
 
 #include "automation/Class.h"
+#include "forms/LogRate.h"
 #include "homeseer/HtmlServer.h"
 #include "script/AspPage.h"
 #include "script/LoopObject.h"
@@ -29,6 +32,8 @@ constexpr std::uintmax_t kMaxPageSize = 4 * 1024 * 1024;
 constexpr const char* kPageFunction = "ZephraHostPage";
 constexpr const char* kHostName = "hs";
 constexpr const char* kFailed = "Page ";
+constexpr const char* kNotRunBusy = " was not run: too many pages at once";
+constexpr const char* kRefusedCounted = " more pages were not run: too many pages at once";
 bool sameName(const std::string& a, const std::string& b) { return windows::EqualsNoCase(a, b); }
 
 std::string valueOf(const std::vector<std::pair<std::string, std::string>>& pairs, const std::string& name) {
@@ -223,6 +228,12 @@ PageAnswer notRun() { return failed(503, "Service unavailable"); }
 struct AspPages::Threads {
     LoopPost toLoop;
     std::chrono::milliseconds timeout;
+    // Bytes of the answers given and still held by the server.
+    std::shared_ptr<std::atomic<std::size_t>> answerBytes = std::make_shared<std::atomic<std::size_t>>(0);
+    // Pages refused for want of room are logged as many a minute as pages fit in the threads and
+    // the queue, the rest counted: any client may ask pages as fast as it likes.
+    std::mutex refusedMutex;
+    forms::LogRate refused{static_cast<int>(kRunningPages + kWaitingPages), std::chrono::minutes(1)};
     script::PageThreads pages{kRunningPages, kWaitingPages};
 };
 
@@ -248,20 +259,34 @@ void AspPages::Start(PageRequest request, std::function<void(PageAnswer)> done) 
         return;
     }
     auto shared = std::make_shared<PageRequest>(std::move(request));
+    if (threads_->answerBytes->load() >= kAnswerBytes) {
+        logRefused(shared->path);
+        done(notRun());
+        return;
+    }
     script::PageThreads::Page page;
     page.received = shared->received;
     page.timeout = threads_->timeout;
     page.run = [this, shared, done](script::PageThreads::Job& job) {
         PageAnswer answer = run(*shared, &job);
-        if (job.Claim()) done(std::move(answer));
+        if (!job.Claim()) return;
+        const std::size_t bytes = answer.body.size();
+        *threads_->answerBytes += bytes;
+        answer.hold = std::shared_ptr<void>(nullptr, [held = threads_->answerBytes, bytes](void*) { *held -= bytes; });
+        done(std::move(answer));
     };
     page.cut = [this, shared, done](script::PageThreads::Cut cut) {
         if (cut == script::PageThreads::Cut::TimeUp) return done(failed(500, "Page error"));
-        if (cut == script::PageThreads::Cut::Busy && log_)
-            log_(kFailed + shared->path + " was not run: too many pages at once");
+        if (cut == script::PageThreads::Cut::Busy) logRefused(shared->path);
         done(notRun());
     };
     threads_->pages.Start(std::move(page));
+}
+
+void AspPages::logRefused(const std::string& path) {
+    if (!log_) return;
+    std::lock_guard lock(threads_->refusedMutex);
+    threads_->refused.Log(std::chrono::steady_clock::now(), kFailed + path + kNotRunBusy, kRefusedCounted, log_);
 }
 
 void AspPages::Stop() {

@@ -58,6 +58,9 @@ struct PageAnswer {
     std::string contentType = "text/html";
     std::string body;
     std::string location;  // where a 302 sends the client
+    // Kept by the server until the answer is sent or dropped: its bytes count against the pages'
+    // answers under way (AspPages::kAnswerBytes).
+    std::shared_ptr<void> hold;
 };
 
 class AspPages {
@@ -68,6 +71,9 @@ public:
     // Pages run at once by Start, and pages that wait for one of them to end.
     static constexpr std::size_t kRunningPages = 4;
     static constexpr std::size_t kWaitingPages = 16;
+    // Bytes of answers made by Start and not yet sent: while they are more, pages are answered
+    // 503 at once, so that clients that ask pages and never read them cannot grow the host.
+    static constexpr std::size_t kAnswerBytes = 64 * 1024 * 1024;
 
     using LoopPost = std::function<void(std::function<void()>)>;
 
@@ -86,7 +92,7 @@ public:
     // Runs the page on the calling thread.
     PageAnswer Run(const PageRequest& request);
     // Runs the page on a page thread, at once or once one is free, or answers 503 when too many
-    // wait. `done` is called once, from any thread: with the page's answer, or with 500 once the
+    // wait or too many answers are still being sent. `done` is called once, from any thread: with the page's answer, or with 500 once the
     // page's time is up (the page is stopped wherever it is).
     void Start(PageRequest request, std::function<void(PageAnswer)> done);
     // The host is ending: every page is answered 503 and stopped at its next statement.
@@ -94,6 +100,7 @@ public:
 
 private:
     PageAnswer run(const PageRequest& request, script::PageThreads::Job* job);
+    void logRefused(const std::string& path);
 
     vb::ObjectRef hs_;
     std::function<void(const std::string&)> log_;

@@ -432,20 +432,24 @@ private:
             if (!page.location.empty()) answer.set(http::field::location, page.location);
             answer.keep_alive(false);
         };
+        // The page's answer counts as under way until it is sent or dropped.
         if (headOnly) {
             auto answer = std::make_shared<http::response<http::empty_body>>(status, version);
             head(*answer);
             answer->content_length(page.body.size());
             http::async_write(stream_, *answer,
-                              [self = shared_from_this(), answer](beast::error_code, std::size_t) { self->close(); });
+                              [self = shared_from_this(), answer, hold = page.hold](beast::error_code, std::size_t) {
+                                  self->close();
+                              });
             return;
         }
         auto answer = std::make_shared<http::response<http::string_body>>(status, version);
         head(*answer);
         answer->body() = page.body;
         answer->prepare_payload();
-        http::async_write(stream_, *answer,
-                          [self = shared_from_this(), answer](beast::error_code, std::size_t) { self->close(); });
+        http::async_write(
+            stream_, *answer,
+            [self = shared_from_this(), answer, hold = page.hold](beast::error_code, std::size_t) { self->close(); });
     }
 
     void sendText(http::status status, unsigned version, const std::string& text) {

@@ -9,8 +9,8 @@
 namespace script {
 
 std::chrono::milliseconds PageThreads::Job::Left() const {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+    // Rounded up: an engine held to it never ends the page before its time.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
     return std::max(left, std::chrono::milliseconds(1));
 }
 

@@ -37,7 +37,7 @@ public:
         bool Stopped() const { return stopped_->load(); }
         // Set once the page is stopped; a page's waits on the loop look at it.
         std::shared_ptr<const std::atomic<bool>> StopFlag() const { return stopped_; }
-        // Its time left, at least 1 ms.
+        // Its time left, in whole milliseconds rounded up, at least 1 ms.
         std::chrono::milliseconds Left() const;
         // The page's script engine (its canceller): a stop reaches it from now on.
         void EngineMade(std::function<void()> cancel);

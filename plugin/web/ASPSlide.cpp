@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <vector>
 
 #include "core/LogWriter.h"
 #include "core/PluginNames.h"
 #include "core/PluginState.h"
+#include "forms/LogRate.h"
 #include "forms/Loop.h"
 #include "script/LoopObject.h"
 #include "script/PageLater.h"
@@ -30,8 +33,9 @@ namespace {
 using zephra::kSource;
 constexpr const char* kFailedSlideBody = "<body bgcolor='black'></body></html>";
 constexpr const char* kNotRun = " was not run: too many slides at once";
-// The engine is one: its slides run one at a time, and this many more wait for it.
-constexpr std::size_t kRunningSlides = 1;
+constexpr const char* kRefusedCounted = " more slides were not run: too many slides at once";
+// Slides run at once on the page threads, each in an engine of its own, and slides that wait.
+constexpr std::size_t kRunningSlides = 4;
 constexpr std::size_t kWaitingSlides = 16;
 constexpr std::chrono::milliseconds kNoTimeout = std::chrono::hours(24);
 
@@ -57,8 +61,9 @@ struct Slide {
     vb::Variant response;
 };
 
-// The loop's part of a slide: the request's objects for the page frame, the engine, and whether
-// the page is new to it.
+// The loop's part of a slide: the request's objects for the page frame and the objects its
+// scripts reach. On the loop the plug-in's engine is settled too: built anew after the settings
+// were read, and whether the page is new to it; a slide for the page threads settles its own.
 Slide Settle(PluginState& state, const vb::Variant& request, const vb::Variant& response, const std::string& page,
              const std::string& dwell, bool threaded) {
     Slide slide;
@@ -70,15 +75,16 @@ Slide Settle(PluginState& state, const vb::Variant& request, const vb::Variant& 
     state.Part<PageFrameState>().Response = response;
     WebServerState& web = state.web;
     // An engine built for the other side would reach its objects from the wrong thread.
-    if (!web.PageEngineReady || web.PageEngineThreaded != threaded) {
-        web.PageEngine = std::make_shared<script::ScriptControl>();
+    const bool renew = !web.PageEngineReady || web.PageEngineThreaded != threaded;
+    if (renew) {
+        web.PageEngine = threaded ? nullptr : std::make_shared<script::ScriptControl>();
         web.PageEngineReady = true;
         web.PageEngineThreaded = threaded;
         web.ConvertedPages.assign(1, std::string());
-        slide.build = true;
     }
+    slide.build = renew;
     slide.timeout = PageScriptTimeout(state);
-    slide.add = isNewASPFile(state, page);
+    if (!threaded) slide.add = isNewASPFile(state, page);
     slide.side = PageSide::Of(state);
     slide.hs = state.hs;
     slide.frame = std::make_shared<PageFrameObject>(state);
@@ -134,14 +140,45 @@ std::string RunSteps(const Slide& slide, ConvertASPState& convert, const std::fu
     return html;
 }
 
-// The plug-in's page thread, and how its pages reach the loop while the plug-in is there.
+// One engine of the page threads, used by one slide at a time: the pages converted into it, and
+// whether a slide it ran was stopped (a stopped engine stops every script from then on).
+struct ThreadEngine {
+    std::shared_ptr<script::ScriptControl> engine;
+    uint64_t generation = 0;
+    std::vector<std::string> converted;
+    std::shared_ptr<std::atomic<bool>> stopped;
+    bool busy = false;
+};
+
+// The plug-in's page threads, their engines, and how their pages reach the loop while the
+// plug-in is there.
 struct SlideThreads {
     std::shared_ptr<int> alive = std::make_shared<int>(0);
     forms::Loop* loop = nullptr;
-    // Set when a slide of the current engine is stopped: its objects' waits end then.
-    std::shared_ptr<std::atomic<bool>> engineStopped = std::make_shared<std::atomic<bool>>(false);
+    // Slides refused for want of room, logged on the loop as many a minute as fit in the threads
+    // and the queue, the rest counted: an appliance may ask as fast as it likes.
+    forms::LogRate refused{static_cast<int>(kRunningSlides + kWaitingSlides), std::chrono::minutes(1)};
+    // Counts the settings' readings: an engine of an earlier one is built anew.
+    uint64_t generation = 0;
+    std::mutex mutex;
+    std::vector<ThreadEngine> engines{kRunningSlides};
     // Last, so that its threads end before the rest goes.
     std::unique_ptr<script::PageThreads> threads;
+
+    // A free engine for the slide of this thread: there are as many as threads.
+    ThreadEngine& Take() {
+        std::lock_guard lock(mutex);
+        for (ThreadEngine& one : engines)
+            if (!one.busy) {
+                one.busy = true;
+                return one;
+            }
+        throw std::logic_error("no free page engine");
+    }
+    void Give(ThreadEngine& one) {
+        std::lock_guard lock(mutex);
+        one.busy = false;
+    }
 };
 
 SlideThreads& ThreadsOf(PluginState& state) {
@@ -211,39 +248,50 @@ std::shared_ptr<script::PageLater> ASPSlideLater(PluginState& state, const vb::V
         later->Give(FailedSlide(dwell));
         return later;
     }
-    if (slide->build) part.engineStopped = std::make_shared<std::atomic<bool>>(false);
-    const std::shared_ptr<std::atomic<bool>> engineStopped = part.engineStopped;
+    if (slide->build) ++part.generation;
+    const uint64_t generation = part.generation;
     // The plug-in's log is written on the loop; the line is made where the error is.
     slide->side.log = [post, log = slide->side.log](const std::string& line) { post([log, line] { log(line); }); };
-    const script::LoopReach engineReach{post, engineStopped};
-    slide->hs = script::OnLoop(slide->hs, engineReach);
-    slide->frame = script::OnLoop(slide->frame, engineReach);
 
     script::PageThreads::Page run;
-    // No time-out (0 or less) lets a slide run on; it still holds only the page thread.
+    // No time-out (0 or less) lets a slide run on; it still holds only its page thread.
     run.timeout = slide->timeout > 0 ? std::chrono::milliseconds(slide->timeout) : kNoTimeout;
-    run.run = [slide, later, post, engineStopped, &state](script::PageThreads::Job& job) {
-        const std::shared_ptr<script::ScriptControl> engine = slide->side.engine;
-        job.EngineMade([cancel = engine->canceller(), engineStopped] {
-            engineStopped->store(true);
+    run.run = [slide, later, post, generation, &part](script::PageThreads::Job& job) {
+        ThreadEngine& mine = part.Take();
+        Slide steps = *slide;
+        steps.build = mine.generation != generation || !mine.engine || mine.stopped->load();
+        if (steps.build) {
+            mine.engine = std::make_shared<script::ScriptControl>();
+            mine.generation = generation;
+            mine.converted.assign(1, std::string());
+            mine.stopped = std::make_shared<std::atomic<bool>>(false);
+        }
+        const std::string name = WithLeadingBackslash(slide->page);
+        steps.add = std::find(mine.converted.begin(), mine.converted.end(), name) == mine.converted.end();
+        if (steps.add) mine.converted.push_back(name);
+        const std::shared_ptr<script::ScriptControl> engine = mine.engine;
+        steps.side.engine = engine;
+        job.EngineMade([cancel = engine->canceller(), stopped = mine.stopped] {
+            stopped->store(true);
             cancel();
         });
+        const script::LoopReach engineReach{post, mine.stopped};
+        steps.hs = script::OnLoop(slide->hs, engineReach);
+        steps.frame = script::OnLoop(slide->frame, engineReach);
         const script::LoopReach reach{post, job.StopFlag()};
-        Slide mine = *slide;
-        mine.request = Reached(slide->request, reach);
-        mine.response = Reached(slide->response, reach);
+        steps.request = Reached(slide->request, reach);
+        steps.response = Reached(slide->response, reach);
         ConvertASPState convert;
         std::string html =
-            RunSteps(mine, convert, [&] { engine->setTimeout(static_cast<int32_t>(job.Left().count())); });
-        // A stopped engine stops every script from then on: the next slide builds a new one.
-        if (job.Stopped())
-            post([&state, engine] {
-                if (state.web.PageEngine == engine) state.web.PageEngineReady = false;
-            });
+            RunSteps(steps, convert, [&] { engine->setTimeout(static_cast<int32_t>(job.Left().count())); });
+        part.Give(mine);
         if (job.Claim()) later->Give(std::move(html));
     };
-    run.cut = [later, slide, log = slide->side.log](script::PageThreads::Cut cut) {
-        if (cut == script::PageThreads::Cut::Busy) log("ASPSlide " + slide->page + kNotRun);
+    run.cut = [later, slide, post, &part, log = PageSide::Of(state).log](script::PageThreads::Cut cut) {
+        if (cut == script::PageThreads::Cut::Busy)
+            post([&part, log, line = "ASPSlide " + slide->page + kNotRun] {
+                part.refused.Log(part.loop->now(), line, kRefusedCounted, log);
+            });
         later->Give(FailedSlide(slide->dwell));
     };
     part.threads->Start(std::move(run));

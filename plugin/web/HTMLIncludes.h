@@ -59,8 +59,8 @@ void AccumulateHTMLString(const PageSide& side, const std::string& text);
 std::string ASPSlide(PluginState& state, const vb::Variant& request, const vb::Variant& response,
                      const std::string& page, const std::string& dwell);
 // The same page run on the plug-in's page thread, so that the loop never waits on it: its time
-// ("ScriptTimeout") counts from now and ends it wherever it is; pages beyond the one running
-// wait in a bounded queue or are refused at once. What it calls on the plug-in, the host and the
+// ("ScriptTimeout") counts from now and ends it wherever it is; four run at once, each in an
+// engine of its own, and pages beyond them wait in a bounded queue or are refused at once. What it calls on the plug-in, the host and the
 // request runs on the loop. Its text comes later: the page's, or the empty slide after a logged
 // failure, a refusal or its time.
 std::shared_ptr<script::PageLater> ASPSlideLater(PluginState& state, const vb::Variant& request,

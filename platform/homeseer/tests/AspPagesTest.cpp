@@ -14,6 +14,8 @@
 
 #include "automation/Class.h"
 #include "homeseer/AspPages.h"
+#include "script/LoopObject.h"
+#include "script/PageLater.h"
 #include "vb/Conversions.h"
 #include "windows/testing/TempAppFolder.h"
 
@@ -89,6 +91,8 @@ public:
         m.method<&ThreadProbe::OnLoop>("OnLoop");
         m.method<&ThreadProbe::Other>("Other");
         m.method<&ThreadProbe::Ask>("Ask");
+        m.method<&ThreadProbe::Later>("Later");
+        m.method<&ThreadProbe::Never>("Never");
     }
     explicit ThreadProbe(std::thread::id loop) : loop_(loop) {}
     bool OnLoop() const { return std::this_thread::get_id() == loop_; }
@@ -102,6 +106,20 @@ public:
         vb::Args none;
         return OnLoop() && vb::CBool(other->call("OnLoop", vb::Method, none));
     }
+
+    // A text made off the loop, for a caller that waits on a page's thread; a text at once for
+    // any other.
+    vb::Variant Later() const {
+        if (!script::CalledForPageThread()) return vb::Variant(std::string("at once"));
+        auto later = std::make_shared<script::PageLater>();
+        std::thread([later] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            later->Give("made off the loop");
+        }).detach();
+        return vb::Variant(vb::ObjectRef(later));
+    }
+    // A text that never comes.
+    vb::Variant Never() const { return vb::Variant(vb::ObjectRef(std::make_shared<script::PageLater>())); }
 
 private:
     std::thread::id loop_;
@@ -154,6 +172,27 @@ protected:
     // Last, so that its thread has ended before what its tasks write to goes.
     TestLoop loop_;
 };
+
+// A host member that starts work off the loop answers a text to come: the page's thread waits for
+// it, the loop goes on meanwhile; one that never comes is ended by the page's time.
+TEST_F(AspPagesTest, ATextMadeOffTheLoopIsWaitedForOnThePagesThread) {
+    app_.write("HTML/later.asp", "<%= hs.Later() %>|<%= hs.OnLoop() %>");
+    app_.write("HTML/never.asp", "<%= hs.Never() %>");
+    AspPages pages(std::make_shared<ThreadProbe>(loop_.id()), logger(), loop_.poster(), 1500);
+    Answered later;
+    pages.Start(request("later.asp"), later.done());
+    ASSERT_EQ(later.future.wait_for(kPromptly), std::future_status::ready);
+    EXPECT_EQ(later.future.get().body, "made off the loop|True");
+    Answered never;
+    const auto asked = Clock::now();
+    pages.Start(request("never.asp"), never.done());
+    ASSERT_EQ(never.future.wait_for(kPromptly), std::future_status::ready);
+    EXPECT_EQ(never.future.get().status, 500);
+    EXPECT_LT(Clock::now() - asked, kPromptly);
+    // Run on the caller's thread, no page waits: the member answers at once.
+    EXPECT_EQ(AspPages(std::make_shared<ThreadProbe>(loop_.id()), logger()).Run(request("later.asp")).body,
+              "at once|False");
+}
 
 TEST_F(AspPagesTest, WhatAPageCallsOnTheHostRunsOnTheLoop) {
     app_.write("HTML/where.asp",

@@ -156,6 +156,22 @@ TEST_F(HostLoop, EndlessPagesHoldNeitherThePluginNorTheEnd) {
     EXPECT_TRUE(holds(folder_.log(), "| zephra-host | Stopped"));
 }
 
+// The host's log holds `text`, now or within the test's wait: a page's line is written by the loop
+// after the page's thread made it.
+bool logged(const HostFolder& folder, const std::string& text) {
+    const auto deadline = Clock::now() + kWait;
+    while (!holds(folder.log(), text) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return holds(folder.log(), text);
+}
+
+// How many times `part` is in `text`.
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t found = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+    return found;
+}
+
 // The answer to a request sent from `from` (an appliance's address) to 127.0.0.1:port, read until
 // the server closes; `sent` is called once the request is out.
 std::string answerFrom(const std::string& from, int port, const std::string& target,
@@ -174,119 +190,178 @@ std::string answerFrom(const std::string& from, int port, const std::string& tar
     return answer;
 }
 
+// A home for slide tests: the kitchen shows slide group 1, whose rows and other settings `more`
+// gives, and the plug-in's server has a port of its own.
+constexpr const char* kEndlessSlide = "<% hs.WriteLog \"slide\", \"looping\" : Do : Loop %><html></html>";
+
+struct SlideHome {
+    // `page` is written into the HTML folder with `text`.
+    SlideHome(const std::string& name, const std::vector<std::string>& more, const std::string& page,
+              const std::string& text)
+        : simLog(std::filesystem::temp_directory_path() /
+                 ("host-e2e-" + name + "-" + std::to_string(getpid()) + ".log")),
+          appliances(simLog),
+          folder(appliances, {"Kitchen,[1,,,1"}, withPort(more)) {
+        folder.write("HTML/" + page, text);
+    }
+    ~SlideHome() { std::filesystem::remove(simLog); }
+    std::vector<std::string> withPort(std::vector<std::string> more) const {
+        more.push_back("ServerPort=" + std::to_string(serverPort.port()));
+        return more;
+    }
+
+    std::filesystem::path simLog;
+    Appliances appliances;
+    simkit::testing::ReservedPort serverPort;
+    HostFolder folder;
+};
+
 // The plug-in's own slides: an appliance whose slide row is an .asp page that loops for ever,
-// asked three times, holds neither the plug-in's status page nor a command to the kitchen; each
+// asked three times, runs them at once off the loop and holds neither the plug-in's status page nor a command to the kitchen; each
 // slide is ended by its time ("ScriptTimeout", counted from its request) and answered with the
 // empty slide that goes on, the log naming the page; and SIGTERM ends the host at once with a
 // slide running.
 TEST(HostLoopSlides, EndlessSlidesHoldNeitherThePluginNorTheEnd) {
-    const std::filesystem::path simLog =
-        std::filesystem::temp_directory_path() / ("host-e2e-slides-" + std::to_string(getpid()) + ".log");
-    {
-        Appliances appliances(simLog);
-        simkit::testing::ReservedPort serverPort;
-        // The kitchen shows slide group 1, whose one row is the endless page.
-        HostFolder folder(
-            appliances, {"Kitchen,[1,,,1"},
-            {"ServerPort=" + std::to_string(serverPort.port()), "SlideASP0=\"endless.asp,25\"", "ScriptTimeout=10000"});
-        folder.write("HTML/endless.asp", "<% hs.WriteLog \"slide\", \"looping\" : Do : Loop %><html></html>");
-        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
-        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+    SlideHome home("slides", {"SlideASP0=\"endless.asp,25\"", "ScriptTimeout=10000"}, "endless.asp", kEndlessSlide);
+    HostFolder& folder = home.folder;
+    const Appliances& appliances = home.appliances;
+    const int serverPort = home.serverPort.port();
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
 
-        std::vector<std::string> answers(3);
-        std::vector<Clock::time_point> asked(3);
-        std::vector<Clock::time_point> answered(3);
-        std::vector<std::thread> slides;
-        for (std::size_t n = 0; n < 3; ++n)
-            slides.emplace_back([&, n] {
-                answers[n] = answerFrom("127.0.0.2", serverPort.port(), "/ZephraSlideshow.asp",
-                                        [&] { asked[n] = Clock::now(); });
-                answered[n] = Clock::now();
-            });
-        const auto deadline = Clock::now() + kWait;
-        while (!holds(folder.log(), "| slide | looping") && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_TRUE(holds(folder.log(), "| slide | looping")) << folder.log();
+    std::vector<std::string> answers(3);
+    std::vector<Clock::time_point> asked(3);
+    std::vector<Clock::time_point> answered(3);
+    std::vector<std::thread> slides;
+    for (std::size_t n = 0; n < 3; ++n)
+        slides.emplace_back([&, n] {
+            answers[n] = answerFrom("127.0.0.2", serverPort, "/ZephraSlideshow.asp", [&] { asked[n] = Clock::now(); });
+            answered[n] = Clock::now();
+        });
+    // The three run at once.
+    const auto deadline = Clock::now() + kWait;
+    while (occurrences(folder.log(), "| slide | looping") < 3 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(occurrences(folder.log(), "| slide | looping"), 3u) << folder.log();
 
-        // A slide's time is 10 s.
-        expectServedAsIfIdle(serverPort.port(), host, appliances);
+    // A slide's time is 10 s.
+    expectServedAsIfIdle(serverPort, host, appliances);
 
-        for (std::thread& slide : slides) slide.join();
-        const std::string emptySlide =
-            "<html><head><meta http-equiv=\"Refresh\" content=\"25; URL=/ZephraSlideshow.asp\"></head>"
-            "<body bgcolor='black'></body></html>";
-        for (std::size_t n = 0; n < 3; ++n) {
-            EXPECT_TRUE(answers[n].starts_with("HTTP/1.0 200 OK")) << answers[n];
-            EXPECT_TRUE(answers[n].ends_with(emptySlide)) << answers[n];
-            // Ended by its time from its request, not after the slides before it.
-            EXPECT_LT(answered[n] - asked[n], std::chrono::seconds(10) + kAsIfIdle);
-        }
-        EXPECT_TRUE(holds(folder.log(), "ASPSlide -2147467260 endless.asp")) << folder.log();
-
-        // The next slide runs again, and the host ends at once while it loops.
-        std::thread another([&] { answerFrom("127.0.0.2", serverPort.port(), "/ZephraSlideshow.asp"); });
-        const auto looped = Clock::now() + kWait;
-        const auto count = [&] {
-            const std::string log = folder.log();
-            std::size_t found = 0;
-            for (std::size_t at = log.find("| slide | looping"); at != std::string::npos;
-                 at = log.find("| slide | looping", at + 1))
-                ++found;
-            return found;
-        };
-        const std::size_t before = count();
-        while (count() == before && Clock::now() < looped) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_GT(count(), before) << folder.log();
-        const auto sent = Clock::now();
-        EXPECT_EQ(host.terminate(), 0);
-        EXPECT_LT(Clock::now() - sent, kAsIfIdle);
-        another.join();
-        EXPECT_TRUE(holds(folder.log(), "| zephra-host | Stopped"));
+    for (std::thread& slide : slides) slide.join();
+    const std::string emptySlide =
+        "<html><head><meta http-equiv=\"Refresh\" content=\"25; URL=/ZephraSlideshow.asp\"></head>"
+        "<body bgcolor='black'></body></html>";
+    for (std::size_t n = 0; n < 3; ++n) {
+        EXPECT_TRUE(answers[n].starts_with("HTTP/1.0 200 OK")) << answers[n];
+        EXPECT_TRUE(answers[n].ends_with(emptySlide)) << answers[n];
+        // Ended by its time from its request, not after the slides before it.
+        EXPECT_LT(answered[n] - asked[n], std::chrono::seconds(10) + kAsIfIdle);
     }
-    std::filesystem::remove(simLog);
+    EXPECT_TRUE(logged(folder, "ASPSlide -2147467260 endless.asp")) << folder.log();
+
+    // The next slide runs again, and the host ends at once while it loops.
+    std::thread another([&] { answerFrom("127.0.0.2", serverPort, "/ZephraSlideshow.asp"); });
+    const auto looped = Clock::now() + kWait;
+    const auto count = [&] { return occurrences(folder.log(), "| slide | looping"); };
+    const std::size_t before = count();
+    while (count() == before && Clock::now() < looped) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GT(count(), before) << folder.log();
+    const auto sent = Clock::now();
+    EXPECT_EQ(host.terminate(), 0);
+    EXPECT_LT(Clock::now() - sent, kAsIfIdle);
+    another.join();
+    EXPECT_TRUE(holds(folder.log(), "| zephra-host | Stopped"));
 }
 
 // The same slide asked through the host's server (TCPServerOption=1), whose stub page asks the
 // plug-in for it: the stub's thread waits for it, not the loop, so a command reaches the kitchen
 // meanwhile; the slide's time ends it and the stub answers the empty slide.
 TEST(HostLoopSlides, AnEndlessSlideThroughTheHostsServerHoldsNeitherThePluginNorTheEnd) {
-    const std::filesystem::path simLog =
-        std::filesystem::temp_directory_path() / ("host-e2e-hostslides-" + std::to_string(getpid()) + ".log");
-    {
-        Appliances appliances(simLog);
-        HostFolder folder(appliances, {"Kitchen,[1,,,1"},
-                          {"TCPServerOption=1", "SlideASP0=\"endless.asp,25\"", "ScriptTimeout=10000"});
-        folder.write("HTML/endless.asp", "<% hs.WriteLog \"slide\", \"looping\" : Do : Loop %><html></html>");
-        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
-        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+    SlideHome home("hostslides", {"TCPServerOption=1", "SlideASP0=\"endless.asp,25\"", "ScriptTimeout=10000"},
+                   "endless.asp", kEndlessSlide);
+    HostFolder& folder = home.folder;
+    const Appliances& appliances = home.appliances;
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
 
-        std::string answer;
-        Clock::time_point asked;
-        std::thread slide([&] {
-            answer = answerFrom("127.0.0.2", folder.webPort(), "/ZephraSlideshow.asp", [&] { asked = Clock::now(); });
-        });
-        const auto deadline = Clock::now() + kWait;
-        while (!holds(folder.log(), "| slide | looping") && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_TRUE(holds(folder.log(), "| slide | looping")) << folder.log();
-        const auto start = Clock::now();
-        host.writeLine(R"(hs.Plugin("dkvZephra").ZephraVolume "kitchen", 44)");
-        EXPECT_TRUE(appliances.waitFor("kitchen", "/volume.shtml?44 ok volume=44"));
-        EXPECT_LT(Clock::now() - start, kAsIfIdle);
-        slide.join();
-        EXPECT_LT(Clock::now() - asked, std::chrono::seconds(10) + kAsIfIdle);
-        EXPECT_TRUE(answer.starts_with("HTTP/1.0 200")) << answer;
-        EXPECT_TRUE(holds(answer, "<body bgcolor='black'></body></html>")) << answer;
-        EXPECT_TRUE(holds(folder.log(), "ASPSlide -2147467260 endless.asp")) << folder.log();
+    std::string answer;
+    Clock::time_point asked;
+    std::thread slide([&] {
+        answer = answerFrom("127.0.0.2", folder.webPort(), "/ZephraSlideshow.asp", [&] { asked = Clock::now(); });
+    });
+    const auto deadline = Clock::now() + kWait;
+    while (!holds(folder.log(), "| slide | looping") && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(holds(folder.log(), "| slide | looping")) << folder.log();
+    const auto start = Clock::now();
+    host.writeLine(R"(hs.Plugin("dkvZephra").ZephraVolume "kitchen", 44)");
+    EXPECT_TRUE(appliances.waitFor("kitchen", "/volume.shtml?44 ok volume=44"));
+    EXPECT_LT(Clock::now() - start, kAsIfIdle);
+    slide.join();
+    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(10) + kAsIfIdle);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.0 200")) << answer;
+    EXPECT_TRUE(holds(answer, "<body bgcolor='black'></body></html>")) << answer;
+    EXPECT_TRUE(logged(folder, "ASPSlide -2147467260 endless.asp")) << folder.log();
 
-        std::thread another([&] { answerFrom("127.0.0.2", folder.webPort(), "/ZephraSlideshow.asp"); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const auto sent = Clock::now();
-        EXPECT_EQ(host.terminate(), 0);
-        EXPECT_LT(Clock::now() - sent, kAsIfIdle);
-        another.join();
+    std::thread another([&] { answerFrom("127.0.0.2", folder.webPort(), "/ZephraSlideshow.asp"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto sent = Clock::now();
+    EXPECT_EQ(host.terminate(), 0);
+    EXPECT_LT(Clock::now() - sent, kAsIfIdle);
+    another.join();
+}
+
+// A slide page run on a page thread reaches the host, the request and the page frame as on the
+// loop, and is answered whole, each time it is asked.
+TEST(HostLoopSlides, ASlidePageOnItsThreadReachesTheHostTheRequestAndTheFrame) {
+    SlideHome home("slidepage", {"SlideASP0=\"hello.asp,25\""}, "hello.asp",
+                   "<html><head></head><body><%= hs.GetAppPath() <> \"\" %>|"
+                   "<%= Request.ServerVariables(\"REMOTE_ADDR\") %>|"
+                   "<% Response.Write FormatCell(\"c\", \"TABLEROWODD\", \"\", \"\") %></body></html>");
+    HostFolder& folder = home.folder;
+    const int serverPort = home.serverPort.port();
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+    for (int n = 0; n < 5; ++n) {
+        const std::string answer = answerFrom("127.0.0.2", serverPort, "/ZephraSlideshow.asp");
+        EXPECT_TRUE(answer.starts_with("HTTP/1.0 200 OK")) << answer;
+        EXPECT_TRUE(holds(answer, "<meta http-equiv=\"Refresh\" content=\"25; URL=/ZephraSlideshow.asp\">")) << answer;
+        EXPECT_TRUE(answer.ends_with("<body>True|127.0.0.2|<td class=\"TABLEROWODD\" >c</td></body></html>"))
+            << answer << folder.log();
     }
-    std::filesystem::remove(simLog);
+    EXPECT_EQ(host.terminate(), 0);
+}
+
+// Sixty endless slides asked at once by the kitchen: four run and sixteen wait until their time,
+// the rest get the empty slide at once, the status page answers meanwhile, and the refusals are
+// logged at a bounded rate rather than once each.
+TEST(HostLoopSlides, ACrowdOfSlidesIsAnsweredAndItsRefusalsLoggedAtABoundedRate) {
+    SlideHome home("slidecrowd", {"SlideASP0=\"endless.asp,25\"", "ScriptTimeout=8000"}, "endless.asp",
+                   "<% Do : Loop %><html></html>");
+    HostFolder& folder = home.folder;
+    const int serverPort = home.serverPort.port();
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+    constexpr int kSlides = 60;
+    std::vector<std::string> answers(kSlides);
+    std::vector<std::thread> slides;
+    for (int n = 0; n < kSlides; ++n)
+        slides.emplace_back([&, n] {
+            answers[static_cast<std::size_t>(n)] = answerFrom("127.0.0.2", serverPort, "/ZephraSlideshow.asp");
+        });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto asked = Clock::now();
+    EXPECT_EQ(statusLineOf(serverPort, "/status"), "HTTP/1.0 200 OK");
+    EXPECT_LT(Clock::now() - asked, kAsIfIdle);
+    for (std::thread& slide : slides) slide.join();
+    for (const std::string& answer : answers) {
+        EXPECT_TRUE(answer.starts_with("HTTP/1.0 200 OK")) << answer;
+        EXPECT_TRUE(answer.ends_with("<body bgcolor='black'></body></html>")) << answer;
+    }
+    EXPECT_EQ(host.terminate(), 0);
+    const std::size_t refused = occurrences(folder.log(), "ASPSlide endless.asp was not run: too many slides at once");
+    EXPECT_GE(refused, 1u);
+    EXPECT_LE(refused, 20u) << folder.log();
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/read.hpp>
@@ -240,6 +244,60 @@ TEST_F(WebServerEndToEnd, HostPagesUseTheLanguageAsPagesDo) {
     EXPECT_FALSE(holds(log, "after on the line")) << log;
     EXPECT_FALSE(holds(log, "after the line")) << log;
     EXPECT_TRUE(holds(log, "Web server: Page /huge.asp failed: Error 14: Out of string space")) << log;
+}
+
+// Clients that ask a page writing 4 MB and never read it, 200 requests from a few at once: the
+// answers waiting for them are bounded, beyond which pages are refused (503) and the refusals
+// logged at a bounded rate (20 a minute), so that the host's memory stays bounded; once they are gone a page is
+// answered again.
+TEST_F(WebServerEndToEnd, PagesAskedByClientsThatNeverReadHoldBoundedMemory) {
+    folder_.write("HTML/large.asp",
+                  "<% Dim s, n : s = String(1048576, \"x\") : For n = 1 To 4 : Response.Write s : Next %>");
+    folder_.write("HTML/small.asp", "<p>small</p>");
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, folder_.args());
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+    const int port = folder_.webPort();
+    const long before = peakMemoryKb(host.pid());
+
+    boost::asio::io_context io;
+    std::vector<std::unique_ptr<boost::asio::ip::tcp::socket>> readers;
+    std::mutex mutex;
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 8; ++c)
+        clients.emplace_back([&] {
+            for (int n = 0; n < 25; ++n) {
+                auto socket = std::make_unique<boost::asio::ip::tcp::socket>(io);
+                socket->open(boost::asio::ip::tcp::v4());
+                socket->set_option(boost::asio::socket_base::receive_buffer_size(4096));
+                socket->connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port)});
+                boost::asio::write(*socket, boost::asio::buffer(get("/large.asp")));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                std::lock_guard lock(mutex);
+                readers.push_back(std::move(socket));
+            }
+        });
+    for (std::thread& client : clients) client.join();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Four pages running and 64 MB of answers waiting, far below 200 answers of 4 MB.
+    EXPECT_LT(peakMemoryKb(host.pid()) - before, 300 * 1024) << peakMemoryKb(host.pid()) - before << " kB more";
+    const std::string busy = answerTo(port, get("/small.asp"));
+    EXPECT_FALSE(busy.empty());
+
+    readers.clear();
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    std::string small;
+    while (!small.ends_with("<p>small</p>") && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        small = answerTo(port, get("/small.asp"));
+    }
+    EXPECT_TRUE(small.starts_with("HTTP/1.1 200 ")) << small.substr(0, 200);
+    EXPECT_EQ(host.terminate(), 0);
+    const std::string log = folder_.log();
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("Page /large.asp was not run"); at != std::string::npos;
+         at = log.find("Page /large.asp was not run", at + 1))
+        ++lines;
+    EXPECT_LE(lines, 20u) << lines;
 }
 
 // The appliance from 127.0.0.2, to see the page the host's server gives it.
