@@ -8,6 +8,7 @@
 #include "core/ApplianceLookups.h"
 #include "core/LogWriter.h"
 #include "core/PluginNames.h"
+#include "core/PluginRefusals.h"
 #include "core/PluginState.h"
 #include "core/QueueTimer.h"
 #include "core/RandomToken.h"
@@ -94,18 +95,7 @@ std::string AvailableCallerIdAppliances(PluginState& state) {
     return list.size() > 1 ? list.substr(1) : std::string();
 }
 
-struct SpeechRefusalPart {
-    std::unique_ptr<RefusalLog> log;
-};
-
-RefusalLog& SpeechRefusals(PluginState& state) {
-    std::unique_ptr<RefusalLog>& log = state.Part<SpeechRefusalPart>().log;
-    if (!log)
-        log = std::make_unique<RefusalLog>([&state](const std::string& line) {
-            if (!vb::Try([&] { WriteLog(state.Host(), kSource, line); })) vb::Err().Clear();
-        });
-    return *log;
-}
+RefusalLog& SpeechRefusals(PluginState& state) { return PluginRefusals<struct SpeechRefused>(state); }
 
 // A copy of the spoken file in the temporary folder; one not made whole is removed and the
 // failure raised.
