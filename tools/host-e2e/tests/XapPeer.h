@@ -52,9 +52,10 @@ public:
                   static_cast<ssize_t>(text.size()));
     }
 
-    // Waits for a message that `wanted` accepts; the others heard meanwhile are kept.
-    std::optional<XapParsed> waitFor(const std::function<bool(const XapParsed&)>& wanted) {
-        const auto deadline = std::chrono::steady_clock::now() + kWait;
+    // Waits for a message that `wanted` accepts, at most `wait`; the others heard meanwhile are kept.
+    std::optional<XapParsed> waitFor(const std::function<bool(const XapParsed&)>& wanted,
+                                     std::chrono::steady_clock::duration wait = kWait) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
         for (;;) {
             for (const XapParsed& m : heard_)
                 if (wanted(m)) return m;

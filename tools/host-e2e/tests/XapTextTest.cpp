@@ -187,11 +187,18 @@ TEST_F(XapText, LongTextsAreCutToADatagramAndAStormOfOneQueryKeepsNoOneWaiting) 
         peer_.send("xAPBSC.query", topled, "request\n{\n}\n");
         if (i % 200 == 199) usleep(5000);  // the host's receive buffer keeps up
     }
+    // The controller asks again each second until it is answered, as controllers do: on a loaded
+    // machine its first datagram may be one the host's full receive buffer lost.
     const auto asked = std::chrono::steady_clock::now();
-    peer_.send("xAPBSC.query", std::string(kHostSource) + ":kitchen_volume", "request\n{\n}\n");
-    std::optional<XapParsed> volume = peer_.waitFor([](const XapParsed& m) {
-        return m.header.value("class") == "xAPBSC.Info" && holds(*m.header.value("source"), ":kitchen_volume.");
-    });
+    std::optional<XapParsed> volume;
+    for (int ask = 0; ask < 30 && !volume; ++ask) {
+        peer_.send("xAPBSC.query", std::string(kHostSource) + ":kitchen_volume", "request\n{\n}\n");
+        volume = peer_.waitFor(
+            [](const XapParsed& m) {
+                return m.header.value("class") == "xAPBSC.Info" && holds(*m.header.value("source"), ":kitchen_volume.");
+            },
+            std::chrono::seconds(1));
+    }
     const auto waited = std::chrono::steady_clock::now() - asked;
     ASSERT_TRUE(volume) << folder_.log().substr(0, 3000);
     EXPECT_LT(waited, std::chrono::seconds(10));
