@@ -79,7 +79,7 @@ TEST(CallerIdServerFlood, AFullListRefusesAFloodWithAFewLinesAndNoGrowth) {
         host.writeLine("? \"<\" & \"done\" & \">\"");
         ASSERT_TRUE(host.waitForLine("= <done>", std::chrono::seconds(60)));
         const long after = ResidentKib(host.pid());
-        EXPECT_LT(after - before, 2048) << before << " KiB before, " << after << " KiB after";
+        EXPECT_LT(after - before, 2048 + kQuarantineKib) << before << " KiB before, " << after << " KiB after";
         const std::string log = folder.log();
         std::size_t refusals = 0;
         for (std::size_t at = log.find("subscribe request refused from 127.0.99.9"); at != std::string::npos;

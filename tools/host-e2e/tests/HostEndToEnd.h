@@ -23,6 +23,14 @@ namespace host_e2e {
 using Lines = std::vector<std::string>;
 constexpr std::chrono::seconds kWait{20};
 
+// The sanitizer build keeps freed memory in quarantine (256 MB by default) before it reuses it:
+// a bound on a host's memory growth widens by that much there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kQuarantineKib = 256 * 1024;
+#else
+constexpr long kQuarantineKib = 0;
+#endif
+
 // The two appliances of appliance-sim, read up to its "ready" line; `more`: further options
 // (fault modes such as {"--slow", "hall=1500"}).
 class Appliances {

@@ -279,7 +279,8 @@ TEST_F(WebServerEndToEnd, PagesAskedByClientsThatNeverReadHoldBoundedMemory) {
     for (std::thread& client : clients) client.join();
     std::this_thread::sleep_for(std::chrono::seconds(2));
     // Four pages running and 64 MB of answers waiting, far below 200 answers of 4 MB.
-    EXPECT_LT(peakMemoryKb(host.pid()) - before, 300 * 1024) << peakMemoryKb(host.pid()) - before << " kB more";
+    EXPECT_LT(peakMemoryKb(host.pid()) - before, 300 * 1024 + kQuarantineKib)
+        << peakMemoryKb(host.pid()) - before << " kB more";
     const std::string busy = answerTo(port, get("/small.asp"));
     EXPECT_FALSE(busy.empty());
 
