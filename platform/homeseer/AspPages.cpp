@@ -69,9 +69,11 @@ public:
 private:
     std::vector<std::string> names() const {
         std::vector<std::string> names;
-        for (const auto& [key, value] : pairs_)
+        for (const auto& pair : pairs_) {
+            const std::string& key = pair.first;
             if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return sameName(n, key); }))
                 names.push_back(key);
+        }
         return names;
     }
 
