@@ -132,8 +132,9 @@ TEST_F(HostLoop, EndlessPagesHoldNeitherThePluginNorTheEnd) {
                   "<% hs.WriteLog \"page\", \"looping \" & Request.QueryString(\"n\") : Do : Loop %>");
     ChildProcess host(ZEPHRA_HOST_PROGRAM, folder_.args());
     ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
-    std::vector<std::unique_ptr<boost::asio::ip::tcp::socket>> pages;
+    // The context first: the sockets made on it go before it does.
     boost::asio::io_context io;
+    std::vector<std::unique_ptr<boost::asio::ip::tcp::socket>> pages;
     for (int n = 1; n <= 3; ++n) {
         pages.push_back(std::make_unique<boost::asio::ip::tcp::socket>(io));
         pages.back()->connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(folder_.webPort())});
