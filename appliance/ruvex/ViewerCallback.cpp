@@ -4,6 +4,7 @@
 
 #include "Player.h"
 #include "RuvexMessages.h"
+#include "forms/LogText.h"
 
 namespace ruvex {
 
@@ -67,8 +68,10 @@ void mpcallback(MvPluginCtrl*, uint32_t mask, const MvPluginStatus* status) {
         std::string text = status->errormsg ? status->errormsg : "";
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
         if (text.find(player.source) != std::string::npos)
-            std::fprintf(stderr, kPluginError, kProgramName, text.c_str());
-        else std::fprintf(stderr, kPluginErrorOf, kProgramName, player.source.c_str(), text.c_str());
+            std::fprintf(stderr, kPluginError, kProgramName, forms::LogEscaped(text).c_str());
+        else
+            std::fprintf(stderr, kPluginErrorOf, kProgramName, forms::LogEscaped(player.source).c_str(),
+                         forms::LogEscaped(text).c_str());
         player.endOfStream = true;
         player.errorReported = true;
     }

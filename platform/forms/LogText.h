@@ -5,7 +5,10 @@
 // Header only and on the standard library alone, for every program that logs such text.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -41,6 +44,13 @@ inline std::string LogCut(std::string_view text, std::size_t limit) {
 // At most `limit` bytes of the text, escaped; a longer text ends with how long it was.
 inline std::string LogExcerpt(std::string_view text, std::size_t limit) {
     return LogEscaped(text.substr(0, limit)) + LogCut(text, limit).substr(std::min(text.size(), limit));
+}
+
+// "<path>: <reason of errno>" on standard error, as perror writes it, with the path escaped: a
+// name that came from the network or a list cannot drive the terminal.
+inline void PrintPathError(std::string_view path) {
+    const int error = errno;
+    std::fprintf(stderr, "%s: %s\n", LogEscaped(path).c_str(), std::strerror(error));
 }
 
 }  // namespace forms

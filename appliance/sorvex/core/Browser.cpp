@@ -15,6 +15,7 @@
 
 #include "RegularFile.h"
 #include "SorvexTexts.h"
+#include "forms/LogText.h"
 
 namespace sorvex {
 
@@ -79,8 +80,8 @@ int DecideKind(const ItemOptions& item, const Jukebox& jukebox) {
 std::optional<PageItems> LoadPhjPage(const std::string& path, const Jukebox& jukebox) {
     std::unique_ptr<std::FILE, FileCloser> file(OpenRegularStream(path, O_RDONLY, "r"));
     if (!file) {
-        if (errno == EINVAL) std::fprintf(stderr, texts::kNotARegularFile, path.c_str());
-        else std::perror(path.c_str());
+        if (errno == EINVAL) std::fprintf(stderr, texts::kNotARegularFile, forms::LogEscaped(path).c_str());
+        else forms::PrintPathError(path);
         return std::nullopt;
     }
     const std::size_t slash = path.rfind('/');
@@ -126,11 +127,11 @@ std::optional<PageItems> ScanDirectory(const std::string& path, const Jukebox& j
     if (::access(index.c_str(), R_OK) == 0) {
         if (IsRegularFile(index)) return LoadPhjPage(index, jukebox);
         // A page description that is no regular file (a named pipe) is not read: the folder is listed.
-        std::fprintf(stderr, texts::kNotARegularFile, index.c_str());
+        std::fprintf(stderr, texts::kNotARegularFile, forms::LogEscaped(index).c_str());
     }
     DIR* dir = ::opendir(path.c_str());
     if (!dir) {
-        std::perror(path.c_str());
+        forms::PrintPathError(path);
         return std::nullopt;
     }
     std::vector<std::string> directories, pages, playlists, tracks;
@@ -140,7 +141,7 @@ std::optional<PageItems> ScanDirectory(const std::string& path, const Jukebox& j
         const std::string full = path + "/" + name;
         struct stat info;
         if (::stat(full.c_str(), &info) != 0) {
-            std::perror(full.c_str());
+            forms::PrintPathError(full);
             continue;
         }
         if (S_ISDIR(info.st_mode)) {
@@ -150,7 +151,7 @@ std::optional<PageItems> ScanDirectory(const std::string& path, const Jukebox& j
             // and a line when it is named like what the browser shows.
             if (HasExtension(name.c_str(), ".phj") || HasExtension(name.c_str(), ".m3u") ||
                 HasExtension(name.c_str(), ".txt") || jukebox.findBackend(name.c_str()))
-                std::fprintf(stderr, texts::kNotARegularFile, full.c_str());
+                std::fprintf(stderr, texts::kNotARegularFile, forms::LogEscaped(full).c_str());
         } else if (HasExtension(name.c_str(), ".phj")) pages.push_back(name);
         else if (isPlaylist(full, jukebox)) playlists.push_back(name);
         else if (jukebox.findBackend(name.c_str())) tracks.push_back(name);
@@ -233,7 +234,7 @@ void Browser::build(Page& page) {
     if (HasExtension(path.c_str(), ".phj")) items = LoadPhjPage(path, jukebox_);
     else if (struct stat info; ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         items = ScanDirectory(path, jukebox_);
-    else std::fprintf(stderr, texts::kDontKnow, path.c_str());
+    else std::fprintf(stderr, texts::kDontKnow, forms::LogEscaped(path).c_str());
     page.items = items.value_or(PageItems{});
     view_->buildPage(page.container, page.items);
     view_->setAddTracksEnabled(page.items.hasTracks);
@@ -242,7 +243,7 @@ void Browser::build(Page& page) {
 void Browser::showDirectory(const std::string& path, bool record) {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) {
-        std::perror(path.c_str());
+        forms::PrintPathError(path);
         return;
     }
     if (record && pages_[0].path) history_.push_back(*pages_[0].path);

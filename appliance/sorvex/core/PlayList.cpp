@@ -8,6 +8,7 @@
 
 #include "Jukebox.h"
 #include "SorvexTexts.h"
+#include "forms/LogText.h"
 
 namespace sorvex {
 
@@ -158,7 +159,7 @@ void Jukebox::openPath(const std::string& path, bool start) {
     // Folders are shown and regular files read or played; anything else (a named pipe, a
     // device) would hold the jukebox and is refused.
     if (struct stat info{}; ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) {
-        std::fprintf(stderr, texts::kNotARegularFile, path.c_str());
+        std::fprintf(stderr, texts::kNotARegularFile, forms::LogEscaped(path).c_str());
         return;
     }
     if (HasExtension(path.c_str(), ".m3u") || HasExtension(path.c_str(), ".txt")) {

@@ -15,6 +15,7 @@
 #include "RegularFile.h"
 #include "SorvexTexts.h"
 #include "files/WholeFile.h"
+#include "forms/LogText.h"
 
 namespace sorvex {
 
@@ -37,8 +38,8 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 File openForReading(const std::string& path) {
     File file(OpenRegularStream(path, O_RDONLY, "r"));
     if (!file) {
-        if (errno == EINVAL) std::fprintf(stderr, texts::kNotARegularFile, path.c_str());
-        else std::perror(path.c_str());
+        if (errno == EINVAL) std::fprintf(stderr, texts::kNotARegularFile, forms::LogEscaped(path).c_str());
+        else forms::PrintPathError(path);
     }
     return file;
 }

@@ -13,6 +13,7 @@
 #include "RegularFile.h"
 #include "files/WholeFile.h"
 #include "SorvexTexts.h"
+#include "forms/LogText.h"
 
 namespace sorvex {
 
@@ -105,8 +106,8 @@ std::string JoinedCoverNames(const Prefs& prefs) {
 void ReadPrefs(Prefs& prefs, const std::string& path, const std::function<void(int)>& openPort) {
     File file(OpenRegularStream(path, O_RDONLY, "r"));
     if (!file) {
-        if (errno == EINVAL) std::fprintf(stderr, texts::kNotARegularFile, path.c_str());
-        else if (errno != ENOENT) std::perror(path.c_str());
+        if (errno == EINVAL) std::fprintf(stderr, texts::kNotARegularFile, forms::LogEscaped(path).c_str());
+        else if (errno != ENOENT) forms::PrintPathError(path);
         return;
     }
     char buffer[kLineSize];
@@ -134,7 +135,7 @@ bool WritePrefs(const Prefs& prefs, const std::string& path) {
     // A pipe or a device in the file's place is refused; a link is written through.
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        std::fprintf(stderr, texts::kNotARegularFile, path.c_str());
+        std::fprintf(stderr, texts::kNotARegularFile, forms::LogEscaped(path).c_str());
         errno = EINVAL;
         return false;
     }
@@ -144,7 +145,7 @@ bool WritePrefs(const Prefs& prefs, const std::string& path) {
     std::FILE* f = ::open_memstream(&buffer, &length);
     if (!f) {
         const int failed = errno;
-        std::perror(path.c_str());
+        forms::PrintPathError(path);
         errno = failed;
         return false;
     }
@@ -170,7 +171,7 @@ bool WritePrefs(const Prefs& prefs, const std::string& path) {
     if (failed == 0) failed = files::WriteWholeFile(path, std::string_view(buffer, length));
     std::free(buffer);
     if (failed != 0) {
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), std::strerror(failed));
+        std::fprintf(stderr, "%s: %s\n", forms::LogEscaped(path).c_str(), std::strerror(failed));
         errno = failed;
         return false;
     }

@@ -9,6 +9,7 @@
 #include "Jukebox.h"
 #include "RegularFile.h"
 #include "SorvexTexts.h"
+#include "forms/LogText.h"
 
 namespace sorvex {
 
@@ -20,7 +21,7 @@ constexpr std::size_t kTextLimit = 999;
 // good: only regular files are handed to it, and the caller goes on to the next track.
 int startRegular(PlayerBackend& backend, const std::string& path) {
     if (!IsRegularFile(path)) {
-        std::fprintf(stderr, texts::kNotARegularFile, path.c_str());
+        std::fprintf(stderr, texts::kNotARegularFile, forms::LogEscaped(path).c_str());
         return -1;
     }
     return backend.start(path.c_str());
@@ -69,7 +70,7 @@ int Jukebox::playFile(const std::optional<std::string>& path) {
     if (::access(path->c_str(), R_OK) == 0) {
         result = startRegular(*backend, *path);
     } else {
-        std::perror(path->c_str());
+        forms::PrintPathError(*path);
         std::string other = path->substr(0, kTextLimit);
         const Charsets sets = charsets();
         sets.nativeToUtf(other);
@@ -117,7 +118,7 @@ void Jukebox::playNext() {
 void Jukebox::playerFailed(const std::string& program, const std::string& said) {
     const std::string path = currentPath().value_or("");
     const std::string why = said.empty() ? texts::kPlayerSaidNothing : said;
-    std::fprintf(stderr, texts::kPlayerEnded, program.c_str(), path.c_str(), why.c_str());
+    std::fprintf(stderr, texts::kPlayerEnded, program.c_str(), forms::LogEscaped(path).c_str(), why.c_str());
     stopPlayback();
     const std::size_t slash = path.rfind('/');
     std::string shown = slash == std::string::npos ? path : path.substr(slash + 1);

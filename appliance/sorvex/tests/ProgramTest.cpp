@@ -409,6 +409,13 @@ TEST_F(ProgramTest, NamedPipesInTheMusicFolderAreRefusedAndTheJukeboxAnswersOn) 
     EXPECT_EQ(ask("launch " + music + "/pipe.mp3"), "200 OK\nmode stop\n200 OK\n") << jukebox.errors();
     EXPECT_EQ(ask("launch " + music + "/pipe.m3u"), "200 OK\nmode stop\n200 OK\n") << jukebox.errors();
     EXPECT_EQ(ask("launch " + more), "200 OK\nmode stop\n200 OK\n") << jukebox.errors();
+    // A pipe whose name, sent over the port, holds terminal controls: named with them escaped.
+    const std::string controls = music + "/pipe\x1b]2;owned\x07.mp3";
+    ASSERT_EQ(::mkfifo(controls.c_str(), 0644), 0);
+    EXPECT_EQ(ask("launch " + controls), "200 OK\nmode stop\n200 OK\n") << jukebox.errors();
+    EXPECT_TRUE(testing::holds(jukebox.errors(), music + "/pipe\\x1b]2;owned\\x07.mp3: not a regular file\n"))
+        << jukebox.errors();
+    EXPECT_EQ(jukebox.errors().find('\x1b'), std::string::npos);
     // The list: its first track, then the pipe refused, then the track after it.
     EXPECT_TRUE(testing::holds(ask("launch " + music + "/list.m3u"), "200 OK\nmode ")) << jukebox.errors();
     for (int i = 0; i < 3000 && !testing::holds(folder.read("started"), "two.mp3"); ++i)

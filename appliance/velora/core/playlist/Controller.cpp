@@ -17,6 +17,7 @@
 #include "player/PluginHost.h"
 #include "window/Transport.h"
 #include "player/VeloraTexts.h"
+#include "forms/LogText.h"
 
 namespace velora {
 
@@ -49,13 +50,14 @@ bool MediaFileOpens(const std::string& url, int i)
     const std::string path = url.substr(std::strlen(texts::kFileScheme));
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
-        std::fprintf(stderr, "%s%s: %s\n", texts::kUnableToOpenMedia, path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "%s%s: %s\n", texts::kUnableToOpenMedia, forms::LogEscaped(path).c_str(),
+                     std::strerror(errno));
         return true;
     }
     const char* reason = S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) ? nullptr : texts::kNotARegularFile;
     if (!reason) return true;
     const std::string text = texts::kUnableToOpenMedia + path + ": " + reason;
-    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fprintf(stderr, "%s\n", forms::LogEscaped(text).c_str());
     if (InRange(i)) controller.activeTrack = static_cast<uint16_t>(i);
     mplayer.bErrorShown = 1;
     popup_error(text.c_str());
@@ -177,7 +179,7 @@ void ControllerDeleteAll()
         std::string path = item.url;
         for (std::size_t at; (at = path.find(texts::kFileScheme)) != std::string::npos;) path.erase(at, 7);
         if (::unlink(path.c_str()) != 0)
-            std::fprintf(stderr, texts::kUnableToRemove, path.c_str(), std::strerror(errno));
+            std::fprintf(stderr, texts::kUnableToRemove, forms::LogEscaped(path).c_str(), std::strerror(errno));
     }
     controller.items.clear();
     controller.selectedCount = 0;
