@@ -333,6 +333,35 @@ TEST(HostLoopSlides, ASlidePageOnItsThreadReachesTheHostTheRequestAndTheFrame) {
     EXPECT_EQ(host.terminate(), 0);
 }
 
+// One page run by the host's server and as the kitchen's slide by the plug-in's own server reads
+// its request alike: the query without a name (its text, Count, For Each), by name and through
+// item, the form of a GET, and the server variables of the request itself.
+TEST(HostLoopSlides, APageReadsItsRequestAlikeOnBothServers) {
+    const std::string page =
+        "<html><head></head><body><%= Request.QueryString %>|<%= Request.QueryString.Count %>|"
+        "<% Dim k : For Each k In Request.QueryString : Response.Write k & \";\" : Next %>|"
+        "<%= Request.QueryString(\"b\") %>|<%= Request.QueryString(\"A\") %>|"
+        "<%= Request.QueryString.item(\"B\") %>|<%= Request.QueryString(\"none\") %>|"
+        "<%= Request.Form %>|<%= Request.Form.Count %>|<%= Request.Form(\"a\") %>|"
+        "<%= Request.ServerVariables(\"REMOTE_ADDR\") %>|<%= Request.ServerVariables(\"http_host\") %>|"
+        "<%= Request.ServerVariables(\"QUERY_STRING\") %>|<%= Request.ServerVariables(\"REQUEST_METHOD\") %>"
+        "</body></html>";
+    SlideHome home("samepage", {"SlideASP0=\"same.asp,25\""}, "same.asp", page);
+    HostFolder& folder = home.folder;
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+    // Worked by hand: the query as it came; "a" and "A" are one name, whose first value counts.
+    const std::string expected =
+        "<body>a=1&b=x+y&A=3|2|a;b;|x y|1|x y|||0||127.0.0.2|127.0.0.1|a=1&b=x+y&A=3|GET</body></html>";
+    const std::string byHost = answerFrom("127.0.0.2", folder.webPort(), "/same.asp?a=1&b=x+y&A=3");
+    EXPECT_TRUE(byHost.starts_with("HTTP/1.0 200 OK\r\n")) << byHost;
+    EXPECT_TRUE(byHost.ends_with("\r\n\r\n<html><head></head>" + expected)) << byHost << folder.log();
+    const std::string bySlide = answerFrom("127.0.0.2", home.serverPort.port(), "/ZephraSlideshow.asp?a=1&b=x+y&A=3");
+    EXPECT_TRUE(bySlide.starts_with("HTTP/1.0 200 OK")) << bySlide;
+    EXPECT_TRUE(bySlide.ends_with("</head>" + expected)) << bySlide << folder.log();
+    EXPECT_EQ(host.terminate(), 0);
+}
+
 // Sixty endless slides asked at once by the kitchen: four run and sixteen wait until their time,
 // the rest get the empty slide at once, the status page answers meanwhile, and the refusals are
 // logged at a bounded rate rather than once each.
