@@ -24,6 +24,7 @@
 #include "web/HTMLIncludes.h"
 #include "web/PageFrame.h"
 #include "web/PageScriptObjects.h"
+#include "web/Response.h"
 #include "web/SlideshowPage.h"
 
 namespace zephra {
@@ -47,7 +48,8 @@ std::string WithLeadingBackslash(const std::string& page) {
 std::string FailedSlide(const std::string& dwell) { return SlideHead(dwell) + kFailedSlideBody; }
 
 // A slide as the loop settled it: its engine (built anew when `build`), whether its page is new
-// to the engine, and the objects its scripts reach.
+// to the engine, and the objects its scripts reach. The plug-in's own response (`own`, none when
+// the host's server passed its own) ends the page at a Redirect, which `redirected` tells.
 struct Slide {
     PageSide side;
     bool build = false;
@@ -59,6 +61,17 @@ struct Slide {
     vb::ObjectRef frame;
     vb::Variant request;
     vb::Variant response;
+    std::shared_ptr<Response> own;
+    std::shared_ptr<std::atomic<bool>> redirected = std::make_shared<std::atomic<bool>>(false);
+
+    // The page ends at a Redirect: `cancel` stops its engine.
+    void EndAtRedirect(std::function<void()> cancel) const {
+        if (!own) return;
+        own->EndPageWith([redirected = redirected, cancel = std::move(cancel)] {
+            redirected->store(true);
+            cancel();
+        });
+    }
 };
 
 // The loop's part of a slide: the request's objects for the page frame and the objects its
@@ -71,6 +84,7 @@ Slide Settle(PluginState& state, const vb::Variant& request, const vb::Variant& 
     slide.dwell = dwell;
     slide.request = request;
     slide.response = response;
+    if (response.isObject()) slide.own = std::dynamic_pointer_cast<Response>(response.object());
     state.Part<PageFrameState>().Request = request;
     state.Part<PageFrameState>().Response = response;
     WebServerState& web = state.web;
@@ -130,9 +144,16 @@ std::string RunSteps(const Slide& slide, ConvertASPState& convert, const std::fu
                 ASPAdd(side, convert, side.appPath + "\\HTML\\" + slide.page, slide.dwell);
             }
             html = vb::CStr(run(convert.PageFunctionName));
+            // What the page wrote through the response comes first, as on the host's server.
+            if (slide.own) html = slide.own->Written() + html;
             if (side.debugLog) DumpStringToFile(side, "ZephraSlideshowHTML", html);
         })) {
-        side.Log("ASPSlide " + std::to_string(vb::Err().Number) + " " + slide.page + " ");
+        // A page ended by its Redirect has been answered: no failure.
+        if (slide.redirected->load()) {
+            vb::Err().Clear();
+        } else {
+            side.Log("ASPSlide " + std::to_string(vb::Err().Number) + " " + slide.page + " ");
+        }
         // A black slide that still refreshes: the appliance's slideshow goes on to its next row.
         html = FailedSlide(slide.dwell);
     }
@@ -224,7 +245,10 @@ std::string ASPSlide(PluginState& state, const vb::Variant& request, const vb::V
     std::string html;
     if (!vb::Try([&] {
             const Slide slide = Settle(state, request, response, page, dwell, false);
+            if (slide.side.engine) slide.EndAtRedirect(slide.side.engine->canceller());
             html = RunSteps(slide, state.Part<ConvertASPState>(), [] {});
+            // A stopped engine stops every script from then on: the next slide builds another.
+            if (slide.redirected->load()) state.web.PageEngineReady = false;
         })) {
         vb::Try([&] {
             WriteLog(state.Host(), kSource, "ASPSlide " + std::to_string(vb::Err().Number) + " " + page + " ");
@@ -271,10 +295,12 @@ std::shared_ptr<script::PageLater> ASPSlideLater(PluginState& state, const vb::V
         if (steps.add) mine.converted.push_back(name);
         const std::shared_ptr<script::ScriptControl> engine = mine.engine;
         steps.side.engine = engine;
-        job.EngineMade([cancel = engine->canceller(), stopped = mine.stopped] {
+        const auto stop = [cancel = engine->canceller(), stopped = mine.stopped] {
             stopped->store(true);
             cancel();
-        });
+        };
+        job.EngineMade(stop);
+        steps.EndAtRedirect(stop);
         const script::LoopReach engineReach{post, mine.stopped};
         steps.hs = script::OnLoop(slide->hs, engineReach);
         steps.frame = script::OnLoop(slide->frame, engineReach);

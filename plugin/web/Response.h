@@ -3,14 +3,17 @@
 // or a streamed file of the host's HTML folder, the not-found answer, or the hand-over to the
 // host's own web server. Every answer is one text: header lines joined by CR LF, an empty line,
 // the body; the server closes the connection once it has been sent. Page handlers receive the
-// object too and may call Redirect or Send by name.
+// object too and may call Redirect or Send by name; a page also Write and read ContentType, as on
+// the host's server.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "automation/Class.h"
+#include "script/PageBuffer.h"
 #include "vb/Variant.h"
 
 namespace zephra {
@@ -28,8 +31,17 @@ public:
     void Index(int16_t slot) { index_ = slot; }
     // A page's code answered through Redirect or Send: the page it builds is not sent as well.
     bool Answered() const noexcept { return answered_; }
-    // "<HTML>Unauthorized Access<HTML>" as a text answer on the own slot.
+    // "<HTML>Unauthorized Access<HTML>" as a text answer on the own slot; the page that called it
+    // ends there (EndPageWith).
     void Redirect(const vb::Variant& unused);
+    // What ends the running page: its runner sets it, Redirect calls it.
+    void EndPageWith(std::function<void()> end) { endPage_ = std::move(end); }
+    // Text a page writes through the object (bounded as a page's text is); its runner puts it
+    // before the page's own text, as the host's server does.
+    void Write(const std::string& text) { written_.Add(text); }
+    std::string Written() const { return written_.value(); }
+    // The type of every answer a page gets here.
+    std::string PageContentType() const;
     // The text as a text answer on the own slot.
     void Send(const std::string& text);
     // Hands the request on to the host's web server at sLocation (address ":" port): a 307
@@ -52,6 +64,8 @@ private:
     std::shared_ptr<TCPServer> server_;
     int16_t index_ = 0;
     bool answered_ = false;
+    std::function<void()> endPage_;
+    script::PageBuffer written_;
 };
 
 // The content type of a file name: the first of ".txt", ".htm", ".html", ".jpg", ".gif", ".bmp",
