@@ -142,7 +142,6 @@ void Response::LogTagged(const std::string& tag) {
 void Response::Redirect(const vb::Variant&) {
     answered_ = true;
     SendTextString(kUnauthorized, index_);
-    if (endPage_) endPage_();
 }
 
 // "text/html", as the header of every text answer says.

@@ -7,7 +7,6 @@
 // the host's server.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,11 +30,8 @@ public:
     void Index(int16_t slot) { index_ = slot; }
     // A page's code answered through Redirect or Send: the page it builds is not sent as well.
     bool Answered() const noexcept { return answered_; }
-    // "<HTML>Unauthorized Access<HTML>" as a text answer on the own slot; the page that called it
-    // ends there (EndPageWith).
+    // "<HTML>Unauthorized Access<HTML>" as a text answer on the own slot.
     void Redirect(const vb::Variant& unused);
-    // What ends the running page: its runner sets it, Redirect calls it.
-    void EndPageWith(std::function<void()> end) { endPage_ = std::move(end); }
     // Text a page writes through the object (bounded as a page's text is); its runner puts it
     // before the page's own text, as the host's server does.
     void Write(const std::string& text) { written_.Add(text); }
@@ -64,7 +60,6 @@ private:
     std::shared_ptr<TCPServer> server_;
     int16_t index_ = 0;
     bool answered_ = false;
-    std::function<void()> endPage_;
     script::PageBuffer written_;
 };
 

@@ -367,26 +367,38 @@ TEST(HostLoopSlides, APageReadsItsRequestAlikeOnBothServers) {
 
 // A page's Redirect ends it on either server, each answering in its own words: the host's with a
 // 302 to the address, the plug-in's with its refusal; nothing after the Redirect runs, no failure
-// is logged, and the slide runs again when asked again.
+// is logged, and the slide runs again when asked again. A slide the host's server asks of the
+// plug-in (TCPServerOption=1) ends at the host's Redirect too.
 TEST(HostLoopSlides, ARedirectEndsThePageOnBothServers) {
-    SlideHome home("redirect", {"SlideASP0=\"away.asp,25\""}, "away.asp",
-                   "<% hs.WriteLog \"page\", \"before\" : Response.Redirect \"/other.htm\" : "
-                   "hs.WriteLog \"page\", \"after\" %><html></html>");
-    HostFolder& folder = home.folder;
-    ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
-    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
-    const std::string byHost = answerFrom("127.0.0.2", folder.webPort(), "/away.asp");
-    EXPECT_TRUE(byHost.starts_with("HTTP/1.0 302 ")) << byHost;
-    for (int n = 0; n < 2; ++n) {
-        const std::string bySlide = answerFrom("127.0.0.2", home.serverPort.port(), "/ZephraSlideshow.asp");
-        EXPECT_TRUE(bySlide.starts_with("HTTP/1.0 200 OK")) << bySlide;
-        EXPECT_TRUE(bySlide.ends_with("\r\n\r\n<HTML>Unauthorized Access<HTML>")) << bySlide << folder.log();
+    constexpr const char* kAway =
+        "<% hs.WriteLog \"page\", \"before\" : Response.Redirect \"/other.htm\" : "
+        "hs.WriteLog \"page\", \"after\" %><html></html>";
+    for (const bool throughHost : {false, true}) {
+        std::vector<std::string> more{"SlideASP0=\"away.asp,25\""};
+        if (throughHost) more.push_back("TCPServerOption=1");
+        SlideHome home(throughHost ? "redirecthost" : "redirect", more, "away.asp", kAway);
+        HostFolder& folder = home.folder;
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+        const std::string byHost = answerFrom("127.0.0.2", folder.webPort(), "/away.asp");
+        EXPECT_TRUE(byHost.starts_with("HTTP/1.0 302 ")) << byHost;
+        for (int n = 0; n < 2; ++n) {
+            const int port = throughHost ? folder.webPort() : home.serverPort.port();
+            const std::string bySlide = answerFrom("127.0.0.2", port, "/ZephraSlideshow.asp");
+            if (throughHost) {
+                EXPECT_TRUE(bySlide.starts_with("HTTP/1.0 302 ")) << bySlide;
+                EXPECT_TRUE(holds(bySlide, "\r\nLocation: /other.htm\r\n")) << bySlide;
+            } else {
+                EXPECT_TRUE(bySlide.starts_with("HTTP/1.0 200 OK")) << bySlide;
+                EXPECT_TRUE(bySlide.ends_with("\r\n\r\n<HTML>Unauthorized Access<HTML>")) << bySlide << folder.log();
+            }
+        }
+        EXPECT_EQ(host.terminate(), 0);
+        const std::string log = folder.log();
+        EXPECT_EQ(occurrences(log, "| page | before"), 3u) << log;
+        EXPECT_FALSE(holds(log, "| page | after")) << log;
+        EXPECT_FALSE(holds(log, "ASPSlide")) << log;
     }
-    EXPECT_EQ(host.terminate(), 0);
-    const std::string log = folder.log();
-    EXPECT_EQ(occurrences(log, "| page | before"), 3u) << log;
-    EXPECT_FALSE(holds(log, "| page | after")) << log;
-    EXPECT_FALSE(holds(log, "ASPSlide")) << log;
 }
 
 // Sixty endless slides asked at once by the kitchen: four run and sixteen wait until their time,
