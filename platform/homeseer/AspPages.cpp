@@ -15,13 +15,13 @@
 #include "script/LoopObject.h"
 #include "script/PageBuffer.h"
 #include "script/PageIncludes.h"
+#include "script/PageRequestParts.h"
 #include "script/PageThreads.h"
 #include "script/ScriptControl.h"
 #include "vb/Conversions.h"
 #include "vb/Error.h"
 #include "vb/QueryFields.h"
 #include "vb/Strings.h"
-#include "windows/CaseFold.h"
 
 namespace homeseer {
 
@@ -34,53 +34,6 @@ constexpr const char* kHostName = "hs";
 constexpr const char* kFailed = "Page ";
 constexpr const char* kNotRunBusy = " was not run: too many pages at once";
 constexpr const char* kRefusedCounted = " more pages were not run: too many pages at once";
-bool sameName(const std::string& a, const std::string& b) { return windows::EqualsNoCase(a, b); }
-
-std::string valueOf(const std::vector<std::pair<std::string, std::string>>& pairs, const std::string& name) {
-    for (const auto& [key, value] : pairs)
-        if (sameName(key, name)) return value;
-    return {};
-}
-
-// A collection of a request, as pages use it: item(name) (its default member) gives a name's
-// first value, and without a name the text as it came; Count and For Each reach each name once.
-class PageItems : public automation::Dispatch<PageItems> {
-public:
-    static constexpr std::string_view className = "IRequestDictionary";
-    static void describe(automation::Members<PageItems>& m) {
-        m.method<&PageItems::item>("item", 0);
-        m.get<&PageItems::item>("item", 0);
-        m.defaultMember("item");
-        m.get<&PageItems::Count>("Count");
-    }
-    PageItems(std::vector<std::pair<std::string, std::string>> pairs, std::string text)
-        : pairs_(std::move(pairs)), text_(std::move(text)) {}
-    vb::Variant item(const vb::Variant& name) const {
-        if (name.isMissing()) return vb::Variant(text_);
-        return vb::Variant(valueOf(pairs_, vb::CStr(name)));
-    }
-    int32_t Count() const { return static_cast<int32_t>(names().size()); }
-    std::unique_ptr<vb::Enumerator> enumerate() override {
-        std::vector<vb::Variant> values;
-        for (const std::string& name : names()) values.emplace_back(name);
-        return vb::enumerateValues(std::move(values));
-    }
-
-private:
-    std::vector<std::string> names() const {
-        std::vector<std::string> names;
-        for (const auto& pair : pairs_) {
-            const std::string& key = pair.first;
-            if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return sameName(n, key); }))
-                names.push_back(key);
-        }
-        return names;
-    }
-
-    std::vector<std::pair<std::string, std::string>> pairs_;
-    std::string text_;
-};
-
 class PageRequestObject : public automation::Dispatch<PageRequestObject> {
 public:
     static constexpr std::string_view className = "Request";
@@ -92,40 +45,19 @@ public:
         m.get<&PageRequestObject::Form>("Form", 0);
     }
     // A copy of the request: the host may keep the object after the page.
-    explicit PageRequestObject(PageRequest request)
-        : request_(std::move(request)), query_(vb::DecodedFields(request_.query)) {}
+    explicit PageRequestObject(const PageRequest& request)
+        : facts_{request.remoteAddress, request.path,      request.query, request.method,
+                 request.localAddress,  request.localPort, request.fields},
+          query_(vb::DecodedFields(request.query)) {}
 
-    std::string ServerVariables(const std::string& name) const {
-        const PageRequest& r = request_;
-        if (sameName(name, "REMOTE_ADDR") || sameName(name, "REMOTE_HOST")) return r.remoteAddress;
-        if (sameName(name, "PATH_INFO") || sameName(name, "URL") || sameName(name, "SCRIPT_NAME")) return r.path;
-        if (sameName(name, "QUERY_STRING")) return r.query;
-        if (sameName(name, "REQUEST_METHOD")) return r.method;
-        if (sameName(name, "LOCAL_ADDR") || sameName(name, "SERVER_NAME")) return r.localAddress;
-        if (sameName(name, "SERVER_PORT")) return std::to_string(r.localPort);
-        if (name.size() > 5 && sameName(name.substr(0, 5), "HTTP_")) {
-            for (const auto& [field, value] : r.fields) {
-                std::string asVariable = field;
-                for (char& c : asVariable)
-                    if (c == '-') c = '_';
-                if (sameName(asVariable, name.substr(5))) return value;
-            }
-        }
-        return {};
-    }
-    vb::Variant QueryString(const vb::Variant& name) const { return itemOf(query_, request_.query, name); }
+    std::string ServerVariables(const std::string& name) const { return script::PageServerVariable(facts_, name); }
+    vb::Variant QueryString(const vb::Variant& name) const { return script::PageItem(query_, facts_.query, name); }
     // Pages come by GET and HEAD only: no form is posted.
-    vb::Variant Form(const vb::Variant& name) const { return itemOf({}, {}, name); }
+    vb::Variant Form(const vb::Variant& name) const { return script::PageItem({}, {}, name); }
 
 private:
-    static vb::Variant itemOf(const std::vector<std::pair<std::string, std::string>>& pairs, const std::string& text,
-                              const vb::Variant& name) {
-        if (name.isMissing()) return vb::Variant(vb::ObjectRef(std::make_shared<PageItems>(pairs, text)));
-        return vb::Variant(valueOf(pairs, vb::CStr(name)));
-    }
-
-    const PageRequest request_;
-    std::vector<std::pair<std::string, std::string>> query_;
+    const script::PageRequestFacts facts_;
+    const script::PageFields query_;
 };
 
 class PageResponseObject : public automation::Dispatch<PageResponseObject> {

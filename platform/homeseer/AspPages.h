@@ -18,8 +18,9 @@
 // "SCRIPT_NAME", "QUERY_STRING", "REQUEST_METHOD", "LOCAL_ADDR", "SERVER_PORT"; "" for others),
 // QueryString(name) and Form(name) (one decoded value, "" when absent, vb/QueryFields.h), and
 // QueryString and Form without a name (a collection whose item(name) gives the same, whose value
-// is the text as it came, with Count and For Each over its names). `Response` answers
-// Write(text), Redirect(url) (answered 302; the page ends there) and ContentType.
+// is the text as it came, with Count and For Each over its names), read as the plug-in's own
+// request reads them (script/PageRequestParts.h). `Response` answers Write(text) (put before the
+// page's text), Redirect(url) (answered 302; the page ends there) and ContentType.
 
 #include <chrono>
 #include <cstddef>

@@ -24,6 +24,7 @@
 #include "web/HTMLIncludes.h"
 #include "web/PageFrame.h"
 #include "web/PageScriptObjects.h"
+#include "web/Response.h"
 #include "web/SlideshowPage.h"
 
 namespace zephra {
@@ -46,8 +47,54 @@ std::string WithLeadingBackslash(const std::string& page) {
 
 std::string FailedSlide(const std::string& dwell) { return SlideHead(dwell) + kFailedSlideBody; }
 
+// How a slide's page is ended from the loop, by its engine's stop once the engine is known.
+class SlideEnd {
+public:
+    void Use(std::function<void()> stop) {
+        std::lock_guard lock(mutex_);
+        stop_ = std::move(stop);
+    }
+    void Now() {
+        ended_ = true;
+        std::lock_guard lock(mutex_);
+        if (stop_) stop_();
+    }
+    bool Ended() const { return ended_; }
+
+private:
+    std::mutex mutex_;
+    std::function<void()> stop_;
+    std::atomic<bool> ended_{false};
+};
+
+// The response as a slide's scripts and the page frame reach it: each call goes to the server's
+// own object (the plug-in's or the host's), and after its Redirect the page ends there, as a page
+// of the host's server does.
+class SlideResponse : public vb::Object {
+public:
+    SlideResponse(vb::ObjectRef target, std::shared_ptr<SlideEnd> end)
+        : target_(std::move(target)), end_(std::move(end)), redirect_(target_->memberId("Redirect")) {}
+    vb::DispId memberId(std::string_view name) const override { return target_->memberId(name); }
+    vb::Variant invoke(vb::DispId id, vb::CallKind kind, vb::Args args) override {
+        vb::Variant result = target_->invoke(id, kind, args);
+        if (id == redirect_ && id != vb::kUnknownMember) end_->Now();
+        return result;
+    }
+    std::string_view typeName() const override { return target_->typeName(); }
+    std::unique_ptr<vb::Enumerator> enumerate() override { return target_->enumerate(); }
+    const void* classKey() const noexcept override { return target_->classKey(); }
+    bool argumentsByValue(vb::DispId id) const noexcept override { return target_->argumentsByValue(id); }
+
+private:
+    vb::ObjectRef target_;
+    std::shared_ptr<SlideEnd> end_;
+    vb::DispId redirect_;
+};
+
 // A slide as the loop settled it: its engine (built anew when `build`), whether its page is new
-// to the engine, and the objects its scripts reach.
+// to the engine, and the objects its scripts reach; `end` ends its page (at a Redirect), and the
+// plug-in's own response (`own`, none when the host's server passed its own) holds what the page
+// wrote through it.
 struct Slide {
     PageSide side;
     bool build = false;
@@ -59,6 +106,8 @@ struct Slide {
     vb::ObjectRef frame;
     vb::Variant request;
     vb::Variant response;
+    std::shared_ptr<Response> own;
+    std::shared_ptr<SlideEnd> end = std::make_shared<SlideEnd>();
 };
 
 // The loop's part of a slide: the request's objects for the page frame and the objects its
@@ -71,8 +120,12 @@ Slide Settle(PluginState& state, const vb::Variant& request, const vb::Variant& 
     slide.dwell = dwell;
     slide.request = request;
     slide.response = response;
+    if (response.isObject() && response.object()) {
+        slide.own = std::dynamic_pointer_cast<Response>(response.object());
+        slide.response = vb::Variant(vb::ObjectRef(std::make_shared<SlideResponse>(response.object(), slide.end)));
+    }
     state.Part<PageFrameState>().Request = request;
-    state.Part<PageFrameState>().Response = response;
+    state.Part<PageFrameState>().Response = slide.response;
     WebServerState& web = state.web;
     // An engine built for the other side would reach its objects from the wrong thread.
     const bool renew = !web.PageEngineReady || web.PageEngineThreaded != threaded;
@@ -130,9 +183,16 @@ std::string RunSteps(const Slide& slide, ConvertASPState& convert, const std::fu
                 ASPAdd(side, convert, side.appPath + "\\HTML\\" + slide.page, slide.dwell);
             }
             html = vb::CStr(run(convert.PageFunctionName));
+            // What the page wrote through the response comes first, as on the host's server.
+            if (slide.own) html = slide.own->Written() + html;
             if (side.debugLog) DumpStringToFile(side, "ZephraSlideshowHTML", html);
         })) {
-        side.Log("ASPSlide " + std::to_string(vb::Err().Number) + " " + slide.page + " ");
+        // A page ended by its Redirect has been answered: no failure.
+        if (slide.end->Ended()) {
+            vb::Err().Clear();
+        } else {
+            side.Log("ASPSlide " + std::to_string(vb::Err().Number) + " " + slide.page + " ");
+        }
         // A black slide that still refreshes: the appliance's slideshow goes on to its next row.
         html = FailedSlide(slide.dwell);
     }
@@ -224,7 +284,10 @@ std::string ASPSlide(PluginState& state, const vb::Variant& request, const vb::V
     std::string html;
     if (!vb::Try([&] {
             const Slide slide = Settle(state, request, response, page, dwell, false);
+            if (slide.side.engine) slide.end->Use(slide.side.engine->canceller());
             html = RunSteps(slide, state.Part<ConvertASPState>(), [] {});
+            // A stopped engine stops every script from then on: the next slide builds another.
+            if (slide.end->Ended()) state.web.PageEngineReady = false;
         })) {
         vb::Try([&] {
             WriteLog(state.Host(), kSource, "ASPSlide " + std::to_string(vb::Err().Number) + " " + page + " ");
@@ -271,10 +334,12 @@ std::shared_ptr<script::PageLater> ASPSlideLater(PluginState& state, const vb::V
         if (steps.add) mine.converted.push_back(name);
         const std::shared_ptr<script::ScriptControl> engine = mine.engine;
         steps.side.engine = engine;
-        job.EngineMade([cancel = engine->canceller(), stopped = mine.stopped] {
+        const auto stop = [cancel = engine->canceller(), stopped = mine.stopped] {
             stopped->store(true);
             cancel();
-        });
+        };
+        job.EngineMade(stop);
+        steps.end->Use(stop);
         const script::LoopReach engineReach{post, mine.stopped};
         steps.hs = script::OnLoop(slide->hs, engineReach);
         steps.frame = script::OnLoop(slide->frame, engineReach);

@@ -1,6 +1,7 @@
 #include "web/Request.h"
 
 #include "forms/LogText.h"
+#include "script/PageRequestParts.h"
 #include "vb/CodePage.h"
 #include "vb/Error.h"
 #include "vb/PercentDecode.h"
@@ -30,6 +31,30 @@ std::size_t FindFolded(const std::string& text, const std::string& find, std::si
 
 std::string WithoutCrLf(const std::string& text) { return vb::Replace(text, kCrLf, ""); }
 
+// The names and values of a pair collection, in its order.
+script::PageFields FieldsOf(const vb::ObjectRef& pairs) {
+    script::PageFields fields;
+    auto items = pairs->enumerate();
+    vb::Variant item;
+    while (items->next(item)) {
+        auto pair = item.isObject() ? std::dynamic_pointer_cast<KeyValuePair>(item.object()) : nullptr;
+        if (pair) fields.emplace_back(pair->Key(), pair->value());
+    }
+    return fields;
+}
+
+// QueryString and Form as pages call them: with a name, the member of that name; without one, the
+// collection the host's request object gives.
+vb::Variant QueryStringOfPage(Request& request, const vb::Variant& key) {
+    if (key.isMissing()) return script::PageItem(FieldsOf(request.QueryStringCol()), request.RawQuery(), key);
+    return vb::Variant(request.QueryString(vb::CStr(key)));
+}
+
+vb::Variant FormOfPage(Request& request, const vb::Variant& key) {
+    if (key.isMissing()) return script::PageItem(FieldsOf(request.FormCol()), request.RawForm(), key);
+    return vb::Variant(request.Form(vb::CStr(key)));
+}
+
 }  // namespace
 
 void KeyValuePair::describe(automation::Members<KeyValuePair>& m) {
@@ -45,9 +70,11 @@ void Request::describe(automation::Members<Request>& m) {
     m.get<&Request::Header>("Header");
     m.get<&Request::Query>("Query");
     m.get<&Request::Method>("Method");
-    m.method<&Request::QueryString>("QueryString");
+    m.method<&QueryStringOfPage>("QueryString", 0);
+    m.get<&QueryStringOfPage>("QueryString", 0);
     m.get<&Request::QueryStringCol>("QueryStringCol");
-    m.method<&Request::Form>("Form");
+    m.method<&FormOfPage>("Form", 0);
+    m.get<&FormOfPage>("Form", 0);
     m.get<&Request::FormCol>("FormCol");
     m.method<&Request::GetContent>("GetContent");
     m.method<&Request::ParsePage>("ParsePage");
@@ -60,7 +87,12 @@ Request::Request(Sink debug, Sink log) : debug_(std::move(debug)), log_(std::mov
 std::string Request::ServerVariables(const std::string& name) const {
     const std::string key = vb::equalsFolded(name, kUserAgentVariable) ? kUserAgentHeader : name;
     auto found = headerValues_.find(Folded(key));
-    return found == headerValues_.end() ? std::string() : found->second;
+    if (found != headerValues_.end()) return found->second;
+    // A text that never reached its header block tells nothing of itself either.
+    if (headerValues_.empty()) return {};
+    const script::PageRequestFacts facts{remoteIp_, page_, rawQuery_,   method_ == "POSTx" ? "POST" : method_,
+                                         {},        0,     headerLines_};
+    return script::PageServerVariable(facts, name);
 }
 
 std::string Request::PairValue(vb::Collection& pairs, const std::string& key) const {
@@ -103,11 +135,12 @@ void Request::ParsePage(const std::string& data) {
         const std::size_t q = target.find('?');
         page_ = DecodePath(target.substr(0, q));
         query_.clear();
+        rawQuery_.clear();
         if (q != std::string::npos) {
-            const std::string rawQuery = target.substr(q + 1);
-            query_ = "?" + Decode(rawQuery);
+            rawQuery_ = target.substr(q + 1);
+            query_ = "?" + Decode(rawQuery_);
             Debug(kDbgAddQuery);
-            KeyValue(rawQuery, *queryPairs_);
+            KeyValue(rawQuery_, *queryPairs_);
         }
     } else if (log_) {
         log_(std::string(kTagParsePage) + std::to_string(p1 + 1) + ",j=" + std::to_string(p2 + 1) +
@@ -122,6 +155,7 @@ void Request::ParsePage(const std::string& data) {
         if (data.size() > bodyAt + 2) {
             if (method_ == "POST") method_ = "POSTx";
             const std::string rawBody = WithoutCrLf(data.substr(bodyAt));
+            rawForm_ += rawBody;
             payload_ = Decode(rawBody);
             Debug(kDbgAddPayload);
             KeyValue(rawBody, *formPairs_);
@@ -143,11 +177,13 @@ void Request::AddHeaderValues() {
         const std::vector<std::string> parts = vb::Split(lines[i], kHeaderSeparator);
         if (parts.size() != 2) continue;
         headerValues_.emplace(Folded(parts[0]), parts[1]);
+        headerLines_.emplace_back(parts[0], parts[1]);
     }
 }
 
 void Request::AddPostData(const std::string& data) {
     Debug(kDbgAddPostData);
+    rawForm_ += data;
     KeyValue(data, *formPairs_);
 }
 

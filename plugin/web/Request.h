@@ -2,12 +2,15 @@
 // The plug-in's own request object: one received HTTP request, parsed into its method, path,
 // query, header lines, body and the name/value pairs of its query string and form body. It
 // answers the calls of the host web server's request object (core/PageRequest.h), so a page
-// handler may be given either; every member is reached by name from page scripts.
+// handler may be given either; every member is reached by name from page scripts, QueryString and
+// Form without a name too (script/PageRequestParts.h).
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "automation/Class.h"
 #include "vb/Collection.h"
@@ -42,7 +45,9 @@ public:
 
     // The header value stored under the name (any case); "http_user_agent" reads "User-Agent";
     // "REMOTE_ADDR" and "PATH_INFO" (the path, "\" between names) come from the request itself,
-    // never from a header line; "" when there is none.
+    // never from a header line. A name with nothing stored under it is read as the host's server
+    // reads it (script::PageServerVariable: "HTTP_" and a header's name, "QUERY_STRING", "URL"...);
+    // "" when there is none.
     std::string ServerVariables(const std::string& name) const;
     // The client's address, set before ParsePage.
     void remoteip(const std::string& address) { remoteIp_ = address; }
@@ -56,6 +61,9 @@ public:
     // One decoded value by name (any case); "" when there is none.
     std::string QueryString(const std::string& key);
     std::string Form(const std::string& key);
+    // The query as it came, without "?", and the form body as it came; "" when there is none.
+    const std::string& RawQuery() const { return rawQuery_; }
+    const std::string& RawForm() const { return rawForm_; }
     // The pair collections themselves (KeyValuePair items keyed by name, in arrival order).
     vb::ObjectRef QueryStringCol() const { return queryPairs_; }
     vb::ObjectRef FormCol() const { return formPairs_; }
@@ -99,6 +107,9 @@ private:
     std::string query_;
     std::string header_;
     std::string payload_;
+    std::string rawQuery_;
+    std::string rawForm_;
+    std::vector<std::pair<std::string, std::string>> headerLines_;  // as they came, for the "HTTP_" names
     std::shared_ptr<vb::Collection> queryPairs_ = std::make_shared<vb::Collection>();
     std::shared_ptr<vb::Collection> formPairs_ = std::make_shared<vb::Collection>();
     std::map<std::string, std::string> headerValues_;  // by folded name

@@ -129,6 +129,8 @@ void Response::describe(automation::Members<Response>& m) {
     m.method<&Response::SendTextFile>("SendTextFile");
     m.method<&Response::SendErrorResponse>("SendErrorResponse");
     m.method<&Response::SendBinaryFile>("SendBinaryFile");
+    m.method<&Response::Write>("Write");
+    m.get<&Response::PageContentType>("ContentType");
 }
 
 Response::Response(std::shared_ptr<TCPServer> server) : server_(std::move(server)) {}
@@ -141,6 +143,9 @@ void Response::Redirect(const vb::Variant&) {
     answered_ = true;
     SendTextString(kUnauthorized, index_);
 }
+
+// "text/html", as the header of every text answer says.
+std::string Response::PageContentType() const { return ContentTypeOf(".htm"); }
 
 void Response::Send(const std::string& text) {
     answered_ = true;

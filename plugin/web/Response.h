@@ -3,7 +3,8 @@
 // or a streamed file of the host's HTML folder, the not-found answer, or the hand-over to the
 // host's own web server. Every answer is one text: header lines joined by CR LF, an empty line,
 // the body; the server closes the connection once it has been sent. Page handlers receive the
-// object too and may call Redirect or Send by name.
+// object too and may call Redirect or Send by name; a page also Write and read ContentType, as on
+// the host's server.
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "automation/Class.h"
+#include "script/PageBuffer.h"
 #include "vb/Variant.h"
 
 namespace zephra {
@@ -30,6 +32,12 @@ public:
     bool Answered() const noexcept { return answered_; }
     // "<HTML>Unauthorized Access<HTML>" as a text answer on the own slot.
     void Redirect(const vb::Variant& unused);
+    // Text a page writes through the object (bounded as a page's text is); its runner puts it
+    // before the page's own text, as the host's server does.
+    void Write(const std::string& text) { written_.Add(text); }
+    std::string Written() const { return written_.value(); }
+    // The type of every answer a page gets here.
+    std::string PageContentType() const;
     // The text as a text answer on the own slot.
     void Send(const std::string& text);
     // Hands the request on to the host's web server at sLocation (address ":" port): a 307
@@ -52,6 +60,7 @@ private:
     std::shared_ptr<TCPServer> server_;
     int16_t index_ = 0;
     bool answered_ = false;
+    script::PageBuffer written_;
 };
 
 // The content type of a file name: the first of ".txt", ".htm", ".html", ".jpg", ".gif", ".bmp",

@@ -131,6 +131,35 @@ TEST(RequestParser, TakesABodyOfThreeOrMoreCharacters) {
     EXPECT_EQ(shortBody.GetContent("no empty line"), "");
 }
 
+// A page reads QueryString and Form without a name as the host's pages do: the text as it came,
+// Count and item over the decoded pairs; and the request's own server variables by the host's
+// names where no header line holds the name.
+TEST(RequestParser, APageReadsTheCollectionsAndVariablesAsOnTheHostsServer) {
+    Request post = Parsed("POST /f?q=1&Q=2&r=%41 HTTP/1.0\r\nHost: h\r\nX-Long-Name: v\r\n\r\nname=A%26B&v=1+2");
+    post.AddPostData("&w=3");
+    vb::Variant request{vb::ObjectRef(std::make_shared<Request>(post))};
+    const vb::Variant query = automation::callByName(request, "QueryString", {});
+    EXPECT_EQ(vb::CStr(automation::callByName(query, "item", {})), "q=1&Q=2&r=%41");
+    EXPECT_EQ(vb::CLng(automation::getProperty(query, "Count")), 2);
+    EXPECT_EQ(vb::CStr(automation::callByName(query, "item", {vb::Variant("R")})), "A");
+    const vb::Variant form = automation::getProperty(request, "Form");
+    EXPECT_EQ(vb::CStr(automation::callByName(form, "item", {})), "name=A%26B&v=1+2&w=3");
+    EXPECT_EQ(vb::CLng(automation::getProperty(form, "Count")), 3);
+    EXPECT_EQ(vb::CStr(automation::callByName(form, "item", {vb::Variant("NAME")})), "A&B");
+    EXPECT_EQ(vb::CStr(automation::callByName(request, "Form", {vb::Variant("w")})), "3");
+
+    const std::pair<const char*, const char*> variables[] = {{"HTTP_HOST", "h"},
+                                                             {"http_x_long_name", "v"},
+                                                             {"QUERY_STRING", "q=1&Q=2&r=%41"},
+                                                             {"REQUEST_METHOD", "POST"},
+                                                             {"URL", "/f"},
+                                                             {"PATH_INFO", "\\f"},
+                                                             {"SERVER_PORT", ""}};
+    for (const auto& [name, value] : variables) EXPECT_EQ(post.ServerVariables(name), value) << name;
+    // A header line of the name is what the name reads.
+    EXPECT_EQ(Parsed("GET /g?a HTTP/1.0\r\nURL: given\r\n\r\n").ServerVariables("url"), "given");
+}
+
 TEST(RequestParser, WritesItsDebugLines) {
     std::vector<std::string> lines;
     Request r([&](const std::string& line) { lines.push_back(line); });

@@ -333,6 +333,74 @@ TEST(HostLoopSlides, ASlidePageOnItsThreadReachesTheHostTheRequestAndTheFrame) {
     EXPECT_EQ(host.terminate(), 0);
 }
 
+// One page run by the host's server and as the kitchen's slide by the plug-in's own server reads
+// its request alike: the query without a name (its text, Count, For Each), by name and through
+// item, the form of a GET, and the server variables of the request itself; and writes its answer
+// alike through the response object.
+TEST(HostLoopSlides, APageReadsItsRequestAlikeOnBothServers) {
+    const std::string page =
+        "<html><head></head><body><%= Request.QueryString %>|<%= Request.QueryString.Count %>|"
+        "<% Dim k : For Each k In Request.QueryString : Response.Write k & \";\" : Next %>|"
+        "<%= Request.QueryString(\"b\") %>|<%= Request.QueryString(\"A\") %>|"
+        "<%= Request.QueryString.item(\"B\") %>|<%= Request.QueryString(\"none\") %>|"
+        "<%= Request.Form %>|<%= Request.Form.Count %>|<%= Request.Form(\"a\") %>|"
+        "<%= Request.ServerVariables(\"REMOTE_ADDR\") %>|<%= Request.ServerVariables(\"http_host\") %>|"
+        "<%= Request.ServerVariables(\"QUERY_STRING\") %>|<%= Request.ServerVariables(\"REQUEST_METHOD\") %>|"
+        "<%= Response.ContentType %><% Dim r : Set r = Response : r.Write \"written\" %></body></html>";
+    SlideHome home("samepage", {"SlideASP0=\"same.asp,25\""}, "same.asp", page);
+    HostFolder& folder = home.folder;
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+    // Worked by hand: the query as it came; "a" and "A" are one name, whose first value counts.
+    const std::string expected =
+        "<body>a=1&b=x+y&A=3|2|a;b;|x y|1|x y|||0||127.0.0.2|127.0.0.1|a=1&b=x+y&A=3|GET|text/html</body></html>";
+    const std::string byHost = answerFrom("127.0.0.2", folder.webPort(), "/same.asp?a=1&b=x+y&A=3");
+    EXPECT_TRUE(byHost.starts_with("HTTP/1.0 200 OK\r\n")) << byHost;
+    // Text written through the response object comes before the page's own.
+    EXPECT_TRUE(byHost.ends_with("\r\n\r\nwritten<html><head></head>" + expected)) << byHost << folder.log();
+    const std::string bySlide = answerFrom("127.0.0.2", home.serverPort.port(), "/ZephraSlideshow.asp?a=1&b=x+y&A=3");
+    EXPECT_TRUE(bySlide.starts_with("HTTP/1.0 200 OK")) << bySlide;
+    EXPECT_TRUE(holds(bySlide, "\r\n\r\nwritten<html><head><meta ")) << bySlide;
+    EXPECT_TRUE(bySlide.ends_with("</head>" + expected)) << bySlide << folder.log();
+    EXPECT_EQ(host.terminate(), 0);
+}
+
+// A page's Redirect ends it on either server, each answering in its own words: the host's with a
+// 302 to the address, the plug-in's with its refusal; nothing after the Redirect runs, no failure
+// is logged, and the slide runs again when asked again. A slide the host's server asks of the
+// plug-in (TCPServerOption=1) ends at the host's Redirect too.
+TEST(HostLoopSlides, ARedirectEndsThePageOnBothServers) {
+    constexpr const char* kAway =
+        "<% hs.WriteLog \"page\", \"before\" : Response.Redirect \"/other.htm\" : "
+        "hs.WriteLog \"page\", \"after\" %><html></html>";
+    for (const bool throughHost : {false, true}) {
+        std::vector<std::string> more{"SlideASP0=\"away.asp,25\""};
+        if (throughHost) more.push_back("TCPServerOption=1");
+        SlideHome home(throughHost ? "redirecthost" : "redirect", more, "away.asp", kAway);
+        HostFolder& folder = home.folder;
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+        const std::string byHost = answerFrom("127.0.0.2", folder.webPort(), "/away.asp");
+        EXPECT_TRUE(byHost.starts_with("HTTP/1.0 302 ")) << byHost;
+        for (int n = 0; n < 2; ++n) {
+            const int port = throughHost ? folder.webPort() : home.serverPort.port();
+            const std::string bySlide = answerFrom("127.0.0.2", port, "/ZephraSlideshow.asp");
+            if (throughHost) {
+                EXPECT_TRUE(bySlide.starts_with("HTTP/1.0 302 ")) << bySlide;
+                EXPECT_TRUE(holds(bySlide, "\r\nLocation: /other.htm\r\n")) << bySlide;
+            } else {
+                EXPECT_TRUE(bySlide.starts_with("HTTP/1.0 200 OK")) << bySlide;
+                EXPECT_TRUE(bySlide.ends_with("\r\n\r\n<HTML>Unauthorized Access<HTML>")) << bySlide << folder.log();
+            }
+        }
+        EXPECT_EQ(host.terminate(), 0);
+        const std::string log = folder.log();
+        EXPECT_EQ(occurrences(log, "| page | before"), 3u) << log;
+        EXPECT_FALSE(holds(log, "| page | after")) << log;
+        EXPECT_FALSE(holds(log, "ASPSlide")) << log;
+    }
+}
+
 // Sixty endless slides asked at once by the kitchen: four run and sixteen wait until their time,
 // the rest get the empty slide at once, the status page answers meanwhile, and the refusals are
 // logged at a bounded rate rather than once each.
