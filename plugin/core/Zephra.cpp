@@ -171,6 +171,7 @@ void Zephra::Shutdown() {
     IETimer_.reset();
     IEObj_.reset();
     WaitObject_.reset();
+    CommandWait_.reset();
     Refusals_.Flush();  // refusals not told yet
     vb::Try([&] { state_.services.UnloadEchoWindow(state_); });
     vb::Err().Clear();

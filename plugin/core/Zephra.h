@@ -467,6 +467,7 @@ private:
     bool PowerOffTold_ = false;
     std::unique_ptr<forms::HiddenBrowser> IEObj_;
     std::unique_ptr<CWaitNDispatch> WaitObject_;
+    std::unique_ptr<CWaitNDispatch> CommandWait_;  // WaitForCommandComplete's, made on first use
     std::unique_ptr<windows::FileSystemObject> FileSystem_;
     std::unique_ptr<forms::OffLoop> ShareWork_;
     std::deque<std::string> GivenUp_;

@@ -1,7 +1,5 @@
 // Asking the appliance whether it is awake: the sleep-status poll queued for later, and the
-// synchronous poll whose caller waits up to five seconds for the answer.
-
-#include <chrono>
+// synchronous poll that waits (pumping messages) up to five seconds for the answer.
 
 #include "core/PluginState.h"
 #include "core/Zephra.h"
@@ -16,6 +14,8 @@ using namespace ztext;
 namespace {
 
 constexpr int32_t kCommandTimeout = 5000;
+constexpr int32_t kPollSlice = 100;
+constexpr int kPollSlices = kCommandTimeout / kPollSlice;
 constexpr int16_t kPollPending = 3;
 
 }  // namespace
@@ -26,14 +26,17 @@ bool Zephra::AwakeStatus() {
         PolledSleep_ = kPollPending;
         AsyncCommand(kSleepPoll, kCommandTimeout, "");
     });
-    // Waited for in loop time until the answer comes, five seconds at most: a caller of its own
-    // waits alone, every other caller and appliance going on meanwhile.
-    if (!vb::Try([&] {
-            if (!WaitObject_) vb::raise(vb::errors::ObjectNotSet);
-            forms::Loop::current().waitFor([this] { return PolledSleep_ != kPollPending; },
-                                           std::chrono::milliseconds(kCommandTimeout));
-        }))
-        LogError(kLogAwakeStatus);
+    for (int pass = 0; pass < kPollSlices && PolledSleep_ == kPollPending; ++pass) {
+        // A wait that cannot start (the object waits already) would fail at every pass.
+        if (!vb::Try([&] {
+                if (!WaitObject_) vb::raise(vb::errors::ObjectNotSet);
+                WaitObject_->Wait(kPollSlice);
+                forms::DoEvents();
+            })) {
+            LogError(kLogAwakeStatus);
+            break;
+        }
+    }
     Step(kLogAwakeStatus, [&] {
         if (DeviceCode(1).empty() || PolledSleep_ < 0 || PolledSleep_ > 2) return;
         WriteSleepDevices(PolledSleep_, PolledSleep_ != 0);

@@ -1,8 +1,7 @@
 // Bringing the appliance in step with its host devices, and waiting a bounded time for a
 // command to finish.
 
-#include <chrono>
-
+#include "core/CWaitNDispatch.h"
 #include "core/LogWriter.h"
 #include "core/PluginState.h"
 #include "core/Zephra.h"
@@ -50,10 +49,16 @@ bool Zephra::WaitForCommandComplete(const std::string& tag, int16_t seconds) {
     if (vb::Try([&] {
             const int32_t slice = int32_t{seconds} * 100;
             if (slice > INT16_MAX || slice < INT16_MIN) vb::raise(vb::errors::Overflow);
-            // Ten slices in loop time at most, ending once the command is done: true when it is
-            // still busy then. A caller of its own waits alone.
-            const auto longest = std::chrono::milliseconds(slice < 0 ? 0 : slice) * kWaitPasses;
-            result = !forms::Loop::current().waitFor([&] { return !CommandBusy(tag); }, longest);
+            result = true;
+            for (int pass = 0; pass < kWaitPasses; ++pass) {
+                if (!CommandBusy(tag)) {
+                    result = false;
+                    return;
+                }
+                if (!CommandWait_) CommandWait_ = std::make_unique<CWaitNDispatch>();
+                CommandWait_->Wait(slice);
+                forms::DoEvents();
+            }
         }))
         return result;
     LogErrorText(kLogWaitForCommandComplete + std::to_string(vb::Err().Number) + " ");
