@@ -1,5 +1,22 @@
 #include "forms/Loop.h"
 
+#include <boost/context/fiber.hpp>
+#include <boost/context/protected_fixedsize_stack.hpp>
+
+// The sanitizer build is told of each switch between the loop's stack and a caller's, which it
+// would otherwise take for a stack overrun.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEPHRA_CALLER_STACKS_ANNOTATED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEPHRA_CALLER_STACKS_ANNOTATED 1
+#endif
+#endif
+#if defined(ZEPHRA_CALLER_STACKS_ANNOTATED)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+#include "vb/Caller.h"
 #include "vb/DateTime.h"
 
 #include <algorithm>
@@ -18,6 +35,7 @@
 namespace forms {
 
 namespace asio = boost::asio;
+namespace ctx = boost::context;
 using namespace std::chrono;
 
 namespace {
@@ -47,6 +65,91 @@ constexpr milliseconds kRealSlice{20};
 // The longest the ready handlers run before the timers that came due meanwhile get their turn.
 constexpr milliseconds kReadySlice{20};
 
+// A caller's own stack: as much as a thread's, mapped and taken as it is used, with a guard
+// page below it.
+constexpr std::size_t kCallerStackSize = std::size_t{8} << 20;
+// Stacks of finished callers kept for the next ones (each call a page hands over is a caller).
+constexpr std::size_t kStacksKept = 4;
+// At a stop, the rounds the loop gives its callers to end (a wait answers at once once stopped).
+constexpr int kEndingRounds = 1000;
+
+// The stacks of a loop's callers.
+struct CallerStacks {
+    CallerStacks() { kept.reserve(kStacksKept); }
+    ~CallerStacks() {
+        for (ctx::stack_context& stack : kept) make.deallocate(stack);
+    }
+    CallerStacks(const CallerStacks&) = delete;
+    CallerStacks& operator=(const CallerStacks&) = delete;
+
+    ctx::protected_fixedsize_stack make{kCallerStackSize};
+    std::vector<ctx::stack_context> kept;
+    ctx::stack_context lastGiven{};
+};
+
+// What a caller's fiber holds to get and give back its stack: a handle on the loop's stacks.
+class CallerStackAllocator {
+public:
+    explicit CallerStackAllocator(CallerStacks& stacks) : stacks_(&stacks) {}
+
+    ctx::stack_context allocate() {
+        ctx::stack_context stack;
+        if (!stacks_->kept.empty()) {
+            stack = stacks_->kept.back();
+            stacks_->kept.pop_back();
+        } else {
+            stack = stacks_->make.allocate();
+        }
+        stacks_->lastGiven = stack;
+        return stack;
+    }
+
+    void deallocate(ctx::stack_context& stack) noexcept {
+#if !defined(ZEPHRA_CALLER_STACKS_ANNOTATED)  // the sanitizer's record of a stack goes with it
+        if (stacks_->kept.size() < kStacksKept) {
+            stacks_->kept.push_back(stack);
+            return;
+        }
+#endif
+        stacks_->make.deallocate(stack);
+    }
+
+private:
+    CallerStacks* stacks_;
+};
+
+// Before a switch of stacks: where the leaving stack's record goes (none: it is finished), and the
+// stack arrived at.
+inline void startSwitch([[maybe_unused]] void** leaving, [[maybe_unused]] const void* bottom,
+                        [[maybe_unused]] std::size_t size) {
+#if defined(ZEPHRA_CALLER_STACKS_ANNOTATED)
+    __sanitizer_start_switch_fiber(leaving, bottom, size);
+#endif
+}
+
+// After a switch, on the stack arrived at: its record, and where the stack left is told.
+inline void finishSwitch([[maybe_unused]] void* arrived, [[maybe_unused]] const void** bottom,
+                         [[maybe_unused]] std::size_t* size) {
+#if defined(ZEPHRA_CALLER_STACKS_ANNOTATED)
+    __sanitizer_finish_switch_fiber(arrived, bottom, size);
+#endif
+}
+
+// One caller on a stack of its own, and the wait it is suspended in.
+struct Caller {
+    ctx::fiber self;  // the caller where it stopped; the loop resumes it
+    ctx::fiber back;  // where the loop resumed it; the caller goes back there when it waits
+    bool waiting = false;
+    std::function<bool()> done;                     // what its wait waits for
+    std::optional<detail::TimerKey> deadlineTimer;  // when its wait ends anyway
+    bool deadlinePassed = false;
+    std::uint64_t round = 0;  // a DoEvents: goes on once the loop has run this round
+    bool finished = false;
+    vb::CallerState state;  // its values of the thread while others run
+    vb::CallerStack stack;
+    void* switchRecord = nullptr;  // the sanitizer's, while it is suspended
+};
+
 }  // namespace
 
 struct Loop::Impl {
@@ -64,6 +167,12 @@ struct Loop::Impl {
     bool stopRequested = false;
     std::function<void(const char*)> onUnhandled;
     std::unique_ptr<detail::ForeignEvents> foreign;
+    CallerStacks stacks;
+    std::vector<std::unique_ptr<Caller>> callers;  // in the order they started
+    Caller* running = nullptr;                     // the caller on the thread; none: the loop's own stack
+    std::uint64_t rounds = 0;                      // of ready handlers run
+    const void* loopStackBottom = nullptr;         // told by the sanitizer build's switches
+    std::size_t loopStackSize = 0;
     // Declared last so that it goes first: pending handlers release the controls' state
     // while the rest of the loop still stands. Not the single-thread hint: under it the I/O
     // context keeps a handler's completions in a queue of the handler's own, and a wait
@@ -97,6 +206,7 @@ struct Loop::Impl {
     // slice of real time at most: under a flood of socket events, which would keep the handlers
     // ready without end, the timers that came due meanwhile run between slices.
     void pollReady() {
+        ++rounds;
         keepIoRunning();
         const auto sliceEnd = steady_clock::now() + kReadySlice;
         for (;;) {
@@ -108,6 +218,7 @@ struct Loop::Impl {
             }
         }
         if (foreign) guarded([&] { foreign->dispatchReady(); });
+        resumeReady();
     }
 
     // Blocks in real time until one handler ran, the windows had an event or `until` passed.
@@ -116,6 +227,7 @@ struct Loop::Impl {
         keepIoRunning();
         guarded([&] { io.run_one_until(until); });
         if (foreign) guarded([&] { foreign->check(); });
+        resumeReady();
     }
 
     template <class F>
@@ -143,6 +255,99 @@ struct Loop::Impl {
         } catch (...) {
             report(std::current_exception());
         }
+        resumeReady();
+    }
+
+    // --- Callers on stacks of their own
+
+    // Runs `caller` until it waits or ends, from the loop's own stack; each caller finds its own
+    // values of the thread.
+    void switchTo(Caller& caller) {
+        vb::CallerState loopState = vb::TakeCallerState();
+        vb::PutCallerState(std::move(caller.state));
+        vb::RunningCallerStack() = caller.stack;
+        running = &caller;
+        void* loopRecord = nullptr;
+        startSwitch(&loopRecord, caller.stack.low, caller.stack.size);
+        caller.self = std::move(caller.self).resume();
+        finishSwitch(loopRecord, nullptr, nullptr);
+        running = nullptr;
+        caller.state = vb::TakeCallerState();
+        vb::PutCallerState(std::move(loopState));
+        if (caller.finished)
+            callers.erase(std::find_if(callers.begin(), callers.end(),
+                                       [&caller](const std::unique_ptr<Caller>& c) { return c.get() == &caller; }));
+    }
+
+    bool ready(Caller& caller) {
+        if (!caller.waiting) return false;
+        if (stopRequested || caller.deadlinePassed) return true;
+        if (caller.round) return rounds >= caller.round;
+        try {
+            return !caller.done || caller.done();
+        } catch (...) {
+            return true;  // the caller meets the error itself
+        }
+    }
+
+    // Resumes, one at a time and in the order they started, the callers whose waits have ended.
+    // Only from the loop's own stack: a caller never holds another.
+    void resumeReady() {
+        if (running) return;
+        for (;;) {
+            auto next = std::find_if(callers.begin(), callers.end(),
+                                     [this](const std::unique_ptr<Caller>& c) { return ready(*c); });
+            if (next == callers.end()) return;
+            switchTo(**next);
+        }
+    }
+
+    // On a caller's stack: hands the thread back to the loop until the wait ends.
+    void suspend(Caller& caller) {
+        caller.waiting = true;
+        startSwitch(&caller.switchRecord, loopStackBottom, loopStackSize);
+        caller.back = std::move(caller.back).resume();
+        finishSwitch(caller.switchRecord, &loopStackBottom, &loopStackSize);
+        caller.waiting = false;
+    }
+
+    bool suspendUntil(const std::function<bool()>& done, std::optional<TimePoint> deadline) {
+        Caller& caller = *running;
+        if (done()) return true;
+        if (stopRequested || (deadline && now() >= *deadline)) return false;
+        caller.done = done;
+        caller.deadlinePassed = false;
+        if (deadline) {
+            detail::TimerKey key{*deadline, nextSeq++};
+            timers.emplace(key, [&caller] { caller.deadlinePassed = true; });
+            caller.deadlineTimer = key;
+        }
+        suspend(caller);
+        if (caller.deadlineTimer) timers.erase(*caller.deadlineTimer);
+        caller.deadlineTimer.reset();
+        caller.done = nullptr;
+        return done();
+    }
+
+    // A caller's DoEvents: the loop runs what is ready, and the caller goes on at its next round.
+    void suspendForRound() {
+        if (stopRequested) return;
+        Caller& caller = *running;
+        caller.round = rounds + 1;
+        asio::post(io, [] {});  // a round comes even when nothing else happens
+        suspend(caller);
+        caller.round = 0;
+    }
+
+    // Ends every caller still waiting as a stop ends waits: each answers at once.
+    void endCallers() {
+        if (running) return;
+        const bool stopped = std::exchange(stopRequested, true);
+        for (int round = 0; round < kEndingRounds && !callers.empty(); ++round) {
+            ++rounds;
+            resumeReady();
+        }
+        stopRequested = stopped;
     }
 
     // A stop asked by one of these timers ends the round: a timer come due while that handler
@@ -218,17 +423,27 @@ vb::Date loopNow() {
     return vb::localDate(std::chrono::system_clock::now());
 }
 
+// Code below the loop (a page's calls handed over) runs as a caller of the current loop's own.
+void runAsCaller(std::function<void()> fn) {
+    if (Loop* loop = Loop::tryCurrent()) return loop->asCaller(std::move(fn));
+    fn();
+}
+
 }  // namespace
 
 Loop::Loop(ClockKind clock) : impl_(std::make_unique<Impl>(clock)) {
     static const bool clockInstalled = (vb::setClock(loopNow), true);
     (void)clockInstalled;
+    static const bool callersInstalled = (vb::SetCallerRunner(runAsCaller), true);
+    (void)callersInstalled;
     impl_->manualNow = TimePoint{} + hours{24};
     impl_->manualDateSetAt = impl_->manualNow;
     loops().push_back(this);
 }
 
 Loop::~Loop() {
+    impl_->endCallers();
+    impl_->callers.clear();  // any that would not end are unwound while the loop still stands
     auto& all = loops();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
@@ -243,6 +458,7 @@ Loop* Loop::tryCurrent() noexcept { return loops().empty() ? nullptr : loops().b
 void Loop::post(std::function<void()> task) { asio::post(impl_->io, std::move(task)); }
 
 void Loop::DoEvents() {
+    if (impl_->running) return impl_->suspendForRound();
     impl_->pollReady();
     if (!isManual()) impl_->fireDue();
 }
@@ -254,6 +470,7 @@ void Loop::run() {
     } else {
         impl_->waitSteady([this] { return impl_->stopRequested; }, std::nullopt);
     }
+    impl_->endCallers();
 }
 
 void Loop::stop() {
@@ -278,12 +495,43 @@ bool Loop::runUntil(const std::function<bool()>& done, milliseconds realTimeout)
 }
 
 bool Loop::waitUntil(const std::function<bool()>& done, std::optional<TimePoint> deadline) {
+    if (impl_->running) return impl_->suspendUntil(done, deadline);
     return isManual() ? impl_->waitManual(done, deadline) : impl_->waitSteady(done, deadline);
 }
 
 bool Loop::waitFor(const std::function<bool()>& done, milliseconds duration) {
     return waitUntil(done, now() + duration);
 }
+
+void Loop::asCaller(std::function<void()> fn) {
+    Impl& impl = *impl_;
+    if (impl.running) return fn();
+    auto made = std::make_unique<Caller>();
+    Caller* caller = made.get();
+    caller->self = ctx::fiber(std::allocator_arg, CallerStackAllocator(impl.stacks),
+                              [&impl, caller, fn = std::move(fn)](ctx::fiber&& back) mutable {
+                                  finishSwitch(nullptr, &impl.loopStackBottom, &impl.loopStackSize);
+                                  caller->back = std::move(back);
+                                  try {
+                                      fn();
+                                  } catch (const ctx::detail::forced_unwind&) {
+                                      throw;  // the fiber is being unwound: not the caller's error
+                                  } catch (...) {
+                                      impl.report(std::current_exception());
+                                  }
+                                  fn = nullptr;  // what it holds goes while the loop still stands
+                                  caller->finished = true;
+                                  startSwitch(nullptr, impl.loopStackBottom, impl.loopStackSize);
+                                  return std::move(caller->back);
+                              });
+    const ctx::stack_context& stack = impl.stacks.lastGiven;
+    caller->stack = {static_cast<const char*>(stack.sp) - stack.size, stack.size};
+    impl.callers.push_back(std::move(made));
+    impl.switchTo(*caller);
+    impl.resumeReady();  // what the caller did may have ended another's wait
+}
+
+bool Loop::onCallerStack() const noexcept { return impl_->running != nullptr; }
 
 Loop::ClockKind Loop::clockKind() const noexcept { return impl_->kind; }
 
@@ -351,6 +599,10 @@ bool hasForeign(Loop& loop) { return loop.impl().foreign != nullptr; }
 
 void runModal(Loop& loop, const std::function<bool()>& done) {
     auto& impl = loop.impl();
+    if (impl.running) {
+        impl.suspendUntil(done, std::nullopt);
+        return;
+    }
     for (;;) {
         loop.DoEvents();
         if (done() || impl.stopRequested) return;

@@ -4,6 +4,12 @@
 // that drives the loop. Waits that pump events (DoEvents, waitUntil) may be entered from
 // inside a handler: the plug-in's waits re-enter the loop so that replies arrive meanwhile.
 //
+// A caller that must not go on before its answer (a script statement, a call a page hands to
+// the loop) runs as a caller of its own (asCaller): on a stack of its own on the same thread.
+// Its waits suspend it alone, and the loop resumes it when its wait ends, so that a wait begun
+// by another caller meanwhile never holds its return. Waits on the loop's own stack nest as
+// they always did.
+//
 // The loop owns the clock its timers run on: the steady clock in programs, a manual
 // clock in tests, which moves only when a test calls advance() or when code under test
 // waits in loop time (waitUntil/waitFor). Sockets stay real under both clocks.
@@ -42,8 +48,19 @@ public:
     void post(std::function<void()> task);
 
     // Runs whatever is ready now (posted tasks, arrived I/O, timers that are due), then
-    // returns. A manual clock does not move.
+    // returns. A manual clock does not move. On a caller's own stack: lets the loop run what is
+    // ready, and goes on at its next round.
     void DoEvents();
+
+    // Runs `fn` as a caller of its own, on a stack of its own (8 MB, taken as it is used) on this
+    // thread. Returns when `fn` ends or first waits; its waits (waitUntil, waitFor, DoEvents,
+    // a modal window) suspend it, and whatever pumps the loop on the loop's own stack resumes
+    // it once its condition holds, its deadline (a timer of the loop) passes or the loop is
+    // stopped. An exception that escapes `fn` goes to the unhandled-error handler. On a caller's
+    // stack already, it just calls `fn`. Callers still waiting when the loop goes are ended
+    // as a stop ends them.
+    void asCaller(std::function<void()> fn);
+    bool onCallerStack() const noexcept;
 
     // Runs events until stop(); a manual clock does not move (a test moves it). A stop also
     // ends every wait under way (runUntil, waitUntil, waitFor, however deeply nested: each

@@ -6,6 +6,7 @@
 #include "forms/Loop.h"
 #include "homeseer/SunTimes.h"
 #include "vb/Array.h"
+#include "vb/Caller.h"
 #include "vb/Collection.h"
 #include "vb/Conversions.h"
 #include "vb/DateTime.h"
@@ -308,7 +309,9 @@ void HostBase::runEvent(const HostEvent& event) {
 }
 
 void HostBase::phoneCall(int32_t line) {
-    for (const std::shared_ptr<HostEvent>& event : events_.phoneEvents(line)) post([this, event] { runEvent(*event); });
+    // Each event's script is a caller of its own: its waits hold no other script.
+    for (const std::shared_ptr<HostEvent>& event : events_.phoneEvents(line))
+        post([this, event] { vb::RunAsCaller([this, event] { runEvent(*event); }); });
 }
 
 // --- Plug-ins, phone, scripts, time -------------------------------------------------

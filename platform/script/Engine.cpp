@@ -16,6 +16,7 @@
 #include "script/ScriptObject.h"
 #include "script/SyntaxError.h"
 #include "vb/Array.h"
+#include "vb/Caller.h"
 #include "vb/Conversions.h"
 #include "vb/Error.h"
 #include "vb/ErrorNumbers.h"
@@ -40,19 +41,27 @@ constexpr int32_t kClassNotDefined = 506;
 constexpr int32_t kOutOfStackSpace = 28;
 constexpr int32_t kProcedureNotDefined = 35;
 
-// How much stack the calling thread may use for scripts.
-std::size_t stackBudget() {
-    thread_local std::size_t budget = [] {
-        std::size_t size = std::size_t{8} << 20;
+// The room kept free below the deepest script call on a stack of `size` bytes.
+std::size_t stackReserve(std::size_t size) { return size > kStackReserve * 2 ? kStackReserve : size / 2; }
+
+// The lowest address a script call may reach on the stack it runs on: the caller's own stack
+// when it has one (each caller sharing the thread has its own, see vb/Caller.h), else the thread's.
+const char* stackFloor() {
+    const vb::CallerStack& own = vb::RunningCallerStack();
+    if (own.low) return own.low + stackReserve(own.size);
+    thread_local const char* threadFloor = [] {
+        const char* floor = nullptr;
         pthread_attr_t attr;
         if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-            std::size_t s = 0;
-            if (pthread_attr_getstacksize(&attr, &s) == 0 && s > 0) size = s;
+            void* low = nullptr;
+            std::size_t size = 0;
+            if (pthread_attr_getstack(&attr, &low, &size) == 0 && low && size > 0)
+                floor = static_cast<const char*>(low) + stackReserve(size);
             pthread_attr_destroy(&attr);
         }
-        return size > kStackReserve * 2 ? size - kStackReserve : size / 2;
+        return floor;
     }();
-    return budget;
+    return threadFloor;
 }
 
 // Replaces a variable's value; the old value goes only afterwards, so that a Class_Terminate
@@ -267,8 +276,6 @@ Engine::Entry::Entry(Engine& e) : e_(e) {
         outerLocation_ = e_.location_;
         return;
     }
-    char probe;
-    e_.stackBase_ = &probe;
     e_.callDepth_ = 0;
     e_.located_ = false;
     e_.location_ = {};
@@ -296,8 +303,8 @@ void Engine::tick() {
 
 void Engine::enterCall() {
     char probe;
-    if (callDepth_ >= kMaxCallDepth || (stackBase_ && static_cast<std::size_t>(stackBase_ - &probe) > stackBudget()))
-        vb::raise(kOutOfStackSpace);
+    const char* floor = stackFloor();
+    if (callDepth_ >= kMaxCallDepth || (floor && &probe < floor)) vb::raise(kOutOfStackSpace);
     ++callDepth_;
     tick();
 }

@@ -309,7 +309,6 @@ private:
     bool hasDeadline_ = false;
     std::chrono::steady_clock::time_point deadline_;
     uint32_t ticks_ = 0;
-    const char* stackBase_ = nullptr;
     bool located_ = false;
     Location location_;
     vb::ObjectRef errObject_;

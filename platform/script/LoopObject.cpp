@@ -11,6 +11,7 @@
 #include "script/PageLater.h"
 #include "script/ScriptControl.h"
 #include "vb/Array.h"
+#include "vb/Caller.h"
 #include "vb/Conversions.h"
 #include "vb/Err.h"
 #include "vb/Error.h"
@@ -26,6 +27,8 @@ bool& forPageThread() {
     thread_local bool handed = false;
     return handed;
 }
+// A call that waits on the loop keeps its mark while others run there.
+const bool markPerCaller = vb::KeepPerCaller(&forPageThread);
 
 // One call handed to the loop, and what it answered.
 struct Handed {
@@ -107,21 +110,24 @@ private:
         auto handed = std::make_shared<Handed>();
         // The loop is given its own objects, never one that would wait for itself.
         for (const vb::Variant& arg : args) handed->args.push_back(unwrapped(arg));
+        // Each call is a caller of its own on the loop: a wait it makes holds no one else's call.
         reach_.post([handed, work = std::move(work)] {
-            vb::Variant result;
-            std::optional<vb::Error> error;
-            const bool outer = std::exchange(forPageThread(), true);
-            try {
-                result = work(handed->args);
-            } catch (...) {
-                error = vb::currentError();
-            }
-            forPageThread() = outer;
-            std::lock_guard lock(handed->mutex);
-            handed->result = std::move(result);
-            handed->error = std::move(error);
-            handed->done = true;
-            handed->doneChanged.notify_all();
+            vb::RunAsCaller([handed, work] {
+                vb::Variant result;
+                std::optional<vb::Error> error;
+                const bool outer = std::exchange(forPageThread(), true);
+                try {
+                    result = work(handed->args);
+                } catch (...) {
+                    error = vb::currentError();
+                }
+                forPageThread() = outer;
+                std::lock_guard lock(handed->mutex);
+                handed->result = std::move(result);
+                handed->error = std::move(error);
+                handed->done = true;
+                handed->doneChanged.notify_all();
+            });
         });
         std::unique_lock lock(handed->mutex);
         while (!handed->done) {

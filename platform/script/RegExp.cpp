@@ -17,6 +17,7 @@
 #include "automation/Class.h"
 #include "script/Engine.h"
 #include "script/ErrObject.h"
+#include "vb/Caller.h"
 #include "vb/CodePage.h"
 #include "vb/Conversions.h"
 #include "vb/Error.h"
@@ -828,5 +829,10 @@ const std::atomic<bool>*& runningScriptCancel() {
     thread_local const std::atomic<bool>* cancel = nullptr;
     return cancel;
 }
+
+namespace {
+// Each caller sharing the thread runs its own script: one that waits keeps its flag.
+const bool cancelPerCaller = vb::KeepPerCaller(&runningScriptCancel);
+}  // namespace
 
 }  // namespace script

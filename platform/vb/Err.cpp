@@ -1,5 +1,6 @@
 #include "vb/Err.h"
 
+#include "vb/Caller.h"
 #include "vb/ErrorNumbers.h"
 
 #include <new>
@@ -31,6 +32,12 @@ ErrObject& Err() {
     thread_local ErrObject err;
     return err;
 }
+
+namespace {
+// Each caller sharing the thread has its pending error of its own: one that waits keeps its
+// error while others run.
+const bool errPerCaller = KeepPerCaller(&Err);
+}  // namespace
 
 Error currentError() {
     try {

@@ -1,15 +1,31 @@
 #include "vb/Release.h"
 
+#include "vb/Caller.h"
+
 namespace vb {
 
 namespace {
 
-thread_local int releaseDepth = 0;
-thread_local std::vector<Variant> pendingRelease;
+int& releaseDepthOf() {
+    thread_local int depth = 0;
+    return depth;
+}
+
+std::vector<Variant>& pendingReleaseOf() {
+    thread_local std::vector<Variant> pending;
+    return pending;
+}
+
+// A release that waits (an object's terminate handler that waits) holds its own caller's
+// releases, not those of the callers that run meanwhile.
+const bool depthPerCaller = KeepPerCaller(&releaseDepthOf);
+const bool pendingPerCaller = KeepPerCaller(&pendingReleaseOf);
 
 }  // namespace
 
 void releaseValues(std::vector<Variant>& values) {
+    int& releaseDepth = releaseDepthOf();
+    std::vector<Variant>& pendingRelease = pendingReleaseOf();
     if (releaseDepth > 0) {
         for (Variant& v : values) pendingRelease.push_back(std::move(v));
         return;

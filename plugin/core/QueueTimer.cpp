@@ -7,6 +7,7 @@
 #include "core/SettingsReader.h"
 #include "core/SettingsTable.h"
 #include "core/Zephra.h"
+#include "forms/Loop.h"
 #include "homeseer/Host.h"
 #include "vb/Conversions.h"
 #include "vb/Err.h"
@@ -165,10 +166,11 @@ void QueueTimer::BSCTimer_Timer() {
         vb::Try([&] { WriteLog(state_.Host(), kSource, kBSCTag); });
 }
 
-// The form stays while the user script runs, even if the script has it unloaded.
+// The form stays while the user script runs, even if the script has it unloaded. The script's
+// "Main" runs as a caller of its own: a wait in it holds no other caller's return.
 void QueueTimer::ScriptQueueTimer_Timer() {
     std::shared_ptr<QueueTimer> self = shared_from_this();
-    state_.services.RunScriptQueue(state_, ScriptQueueTimer);
+    forms::Loop::current().asCaller([this, self] { state_.services.RunScriptQueue(state_, ScriptQueueTimer); });
 }
 
 void QueueTimer::Winsock1_DataArrival(const forms::Datagram& datagram) {

@@ -11,9 +11,20 @@
 
 #include "forms/Timer.h"
 #include "forms/detail/LoopInternals.h"
+#include "vb/Err.h"
 
 using namespace std::chrono_literals;
 using forms::Loop;
+
+namespace {
+
+// Holds once 20 s of real time have passed: only a wait that a stop did not end runs into it.
+std::function<bool()> Late() {
+    const auto giveUp = std::chrono::steady_clock::now() + 20s;
+    return [giveUp] { return std::chrono::steady_clock::now() > giveUp; };
+}
+
+}  // namespace
 
 TEST(Loop, PostedTasksRunInOrderAndDoEventsReenters) {
     Loop loop(Loop::ClockKind::Manual);
@@ -228,9 +239,7 @@ TEST(Loop, AFloodOfReadyHandlersDoesNotStarveTheTimers) {
 TEST(Loop, StopEndsNestedWaits) {
     for (auto clock : {Loop::ClockKind::Steady, Loop::ClockKind::Manual}) {
         Loop loop(clock);
-        // Only a wait the stop did not end runs into this.
-        auto giveUp = std::chrono::steady_clock::now() + 20s;
-        auto late = [&] { return std::chrono::steady_clock::now() > giveUp; };
+        const std::function<bool()> late = Late();
         std::vector<std::string> ended;
         loop.post([&] {
             loop.post([&] {
@@ -257,4 +266,142 @@ TEST(Loop, StopEndsNestedWaits) {
         loop.run();
         EXPECT_TRUE(served);
     }
+}
+
+// --- Callers on stacks of their own
+
+// Two callers wait in loop time, the longer one first: each ends at its own deadline, in
+// deadline order, and one begun while another waits is not held by it; the manual clock's
+// jumps see their deadlines.
+TEST(LoopCallers, WaitsWithDifferentDeadlinesEndInDeadlineOrder) {
+    Loop loop(Loop::ClockKind::Manual);
+    const auto start = loop.now();
+    std::vector<std::string> ended;
+    auto at = [&] {
+        return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(loop.now() - start).count());
+    };
+    loop.asCaller([&] {
+        EXPECT_TRUE(loop.onCallerStack());
+        EXPECT_FALSE(loop.waitFor([] { return false; }, 5s));
+        ended.push_back("five@" + at());
+    });
+    EXPECT_FALSE(loop.onCallerStack());
+    loop.asCaller([&] {
+        EXPECT_FALSE(loop.waitFor([] { return false; }, 2s));
+        ended.push_back("two@" + at());
+    });
+    // A third begins at 1 s, from a timer, inside both waits, and waits half a second.
+    forms::Timer later(loop);
+    later.OnTimer = [&] {
+        later.Enabled(false);
+        loop.asCaller([&] {
+            loop.waitFor([] { return false; }, 500ms);
+            ended.push_back("half@" + at());
+        });
+    };
+    later.Interval(1000);
+    EXPECT_TRUE(ended.empty());  // each returned to this stack when it began to wait
+    EXPECT_FALSE(loop.waitFor([] { return false; }, 10s));
+    EXPECT_EQ(ended, (std::vector<std::string>{"half@1500", "two@2000", "five@5000"}));
+}
+
+// On the loop's own stack a wait begun inside another still nests: the outer one returns only
+// after the inner one, however much earlier its own deadline.
+TEST(LoopCallers, WaitsOnTheLoopsOwnStackStillNest) {
+    Loop loop(Loop::ClockKind::Manual);
+    const auto start = loop.now();
+    forms::Timer later(loop);
+    Loop::Duration innerEnd{};
+    later.OnTimer = [&] {
+        later.Enabled(false);
+        loop.waitFor([] { return false; }, 10s);
+        innerEnd = loop.now() - start;
+    };
+    later.Interval(1000);
+    EXPECT_FALSE(loop.waitFor([] { return false; }, 5s));
+    EXPECT_EQ(innerEnd, 11s);
+    EXPECT_EQ(loop.now() - start, 11s);
+}
+
+// A caller's condition holds after an event: it goes on then, its wait answering true; a caller's
+// DoEvents lets the loop run what is ready and goes on at the loop's next round.
+TEST(LoopCallers, AConditionMetByAnEventAndDoEventsResumeTheCaller) {
+    Loop loop(Loop::ClockKind::Manual);
+    bool flag = false;
+    std::vector<std::string> ran;
+    loop.asCaller([&] {
+        EXPECT_TRUE(loop.waitUntil([&] { return flag; }, loop.now() + 60s));
+        ran.push_back("condition");
+        loop.post([&] { ran.push_back("posted"); });
+        forms::DoEvents();
+        ran.push_back("after DoEvents");
+    });
+    EXPECT_TRUE(ran.empty());
+    loop.post([&] { flag = true; });
+    EXPECT_TRUE(loop.runUntil([&] { return ran.size() == 3; }, 30s));
+    EXPECT_EQ(ran, (std::vector<std::string>{"condition", "posted", "after DoEvents"}));
+}
+
+// A stop ends the waits of suspended callers, as it ends nested ones: each answers false unless
+// its condition holds, and the callers run to their end before run() returns.
+TEST(LoopCallers, StopEndsSuspendedWaits) {
+    std::vector<std::string> suspended;
+    for (auto clock : {Loop::ClockKind::Steady, Loop::ClockKind::Manual}) {
+        suspended.clear();
+        Loop loop(clock);
+        loop.post([&] { loop.post([&] { loop.stop(); }); });  // once both callers wait
+        const std::function<bool()> late = Late();
+        loop.post([&] {
+            loop.asCaller([&] {
+                EXPECT_FALSE(loop.waitUntil(late));
+                EXPECT_FALSE(loop.waitFor(late, 1s));  // later waits answer at once
+                suspended.push_back("first");
+            });
+        });
+        loop.post([&] {
+            loop.asCaller([&] {
+                forms::detail::runModal(loop, late);
+                suspended.push_back("modal");
+            });
+        });
+        loop.run();
+        EXPECT_FALSE(late());
+        EXPECT_EQ(suspended, (std::vector<std::string>{"first", "modal"}));
+    }
+}
+
+// Each caller keeps its own pending error while others run; an error escaping a caller goes to the
+// loop's handler; a caller still waiting when the loop goes ends as at a stop.
+TEST(LoopCallers, EachKeepsItsOwnPendingErrorAndEndsWithTheLoop) {
+    std::vector<std::string> reported;
+    std::vector<int32_t> seen;
+    bool lastEnded = false;
+    {
+        Loop loop(Loop::ClockKind::Manual);
+        loop.setUnhandledErrorHandler([&](const char* what) { reported.push_back(what); });
+        vb::Err().Number = 1;
+        loop.asCaller([&] {
+            EXPECT_EQ(vb::Err().Number, 0);  // a fresh caller has none
+            vb::Err().Number = 5;
+            loop.waitFor([] { return false; }, 2s);
+            seen.push_back(vb::Err().Number);
+            throw std::runtime_error("caller failed");
+        });
+        loop.asCaller([&] {
+            vb::Err().Number = 7;
+            loop.waitFor([] { return false; }, 1s);
+            seen.push_back(vb::Err().Number);
+        });
+        EXPECT_EQ(vb::Err().Number, 1);
+        loop.advance(3s);
+        EXPECT_EQ(seen, (std::vector<int32_t>{7, 5}));
+        EXPECT_EQ(reported, (std::vector<std::string>{"caller failed"}));
+        loop.asCaller([&] {
+            EXPECT_FALSE(loop.waitFor([] { return false; }, 3600s));
+            lastEnded = true;
+        });
+        EXPECT_FALSE(lastEnded);
+    }
+    EXPECT_TRUE(lastEnded);
+    vb::Err().Clear();
 }

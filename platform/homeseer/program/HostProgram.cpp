@@ -285,7 +285,7 @@ bool Program::startPlugin() {
 
 void Program::startScript() {
     script_->AddPlugin(pluginName_, plugin_.object);
-    if (!options_.runFile.empty()) loop_->post([this] { runScriptFile(); });
+    if (!options_.runFile.empty()) loop_->post([this] { loop_->asCaller([this] { runScriptFile(); }); });
     else if (service_) inputEnded_ = true;  // with --exit-when-idle it ends once the plug-in is idle
     else readInputLines();
 }
@@ -327,15 +327,19 @@ void Program::queueInputLine(std::optional<std::string> line) {
     runInputLines();
 }
 
+// The lines run as a caller of their own: a line that waits holds the lines after it, and no
+// page's call or event's script, which are callers of their own too.
 void Program::runInputLines() {
     if (runningLines_) return;  // the line running now takes this one up when it is done
     runningLines_ = true;
-    while (!pendingLines_.empty()) {
-        std::optional<std::string> line = std::move(pendingLines_.front());
-        pendingLines_.pop_front();
-        runInputLine(line);
-    }
-    runningLines_ = false;
+    loop_->asCaller([this] {
+        while (!pendingLines_.empty()) {
+            std::optional<std::string> line = std::move(pendingLines_.front());
+            pendingLines_.pop_front();
+            runInputLine(line);
+        }
+        runningLines_ = false;
+    });
 }
 
 void Program::runInputLine(const std::optional<std::string>& line) {

@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "forms/Loop.h"
 #include "forms/Timer.h"
@@ -143,4 +145,36 @@ TEST(CWaitNDispatch, WaitsInRealTimeOnTheSteadyClock) {
     auto start = std::chrono::steady_clock::now();
     wait.Wait(20);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 20ms);
+}
+
+// On callers' own stacks a wait suspends its own caller alone: a shorter wait begun inside a longer
+// one ends on its own time, slices with DoEvents between them included; the object still refuses a
+// second wait while one runs, from whichever caller.
+TEST(CWaitNDispatch, AWaitOnACallersOwnStackHoldsNoOtherCaller) {
+    Loop loop(Loop::ClockKind::Manual);
+    CWaitNDispatch wait;
+    const auto start = loop.now();
+    std::vector<std::string> ended;
+    loop.asCaller([&] {
+        wait.Wait(5000);
+        ended.push_back("five@" + std::to_string(MsSince(loop, start)));
+    });
+    bool refused = false;
+    loop.asCaller([&] {
+        try {
+            wait.Wait(100);
+        } catch (const vb::Error& e) {
+            refused = e.number() == CWaitNDispatch::kNotReentrant;
+        }
+        CWaitNDispatch slices;
+        for (int pass = 0; pass < 10; ++pass) {
+            slices.Wait(100);
+            forms::DoEvents();
+        }
+        ended.push_back("one@" + std::to_string(MsSince(loop, start)));
+    });
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(ended.empty());
+    EXPECT_FALSE(loop.waitFor([] { return false; }, 6s));
+    EXPECT_EQ(ended, (std::vector<std::string>{"one@1000", "five@5000"}));
 }

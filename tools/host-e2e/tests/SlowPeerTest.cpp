@@ -22,6 +22,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <future>
 #include <map>
 #include <mutex>
 #include <string>
@@ -239,6 +240,71 @@ TEST_F(SlowPeer, AJukeboxThatNeverAcceptsHoldsOnlyItsOwnCommand) {
     ASSERT_TRUE(host.waitForLine("= <stop done>", seconds(90)));
     EXPECT_LT(Clock::now() - everyAsked, seconds(40));
     EXPECT_TRUE(kitchen.waitFor("stop", kPrompt));
+    EXPECT_EQ(host.terminate(), 0);
+}
+
+// A caller's long wait (a jukebox command to the hall, whose port never accepts: 24 s of connects)
+// holds only its own caller's return. The host's statements and the host's pages are callers of
+// their own: a short wait begun before the long one, or inside it, ends on its own time in either
+// order; the den's pause keeps its time and the status page its pace meanwhile.
+TEST_F(SlowPeer, ACallersLongWaitHoldsNoOtherCallersReturn) {
+    folder_.write("HTML/jukebox.asp", "<% hs.Plugin(\"dkvZephra\").ZephraSorvex \"hall\", \"one\" %>sent");
+    folder_.write("HTML/wait.asp", "<% hs.WaitSecs 2 %>waited");
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, folder_.args());
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+    const int web = folder_.webPort();
+    auto page = [web](const std::string& path) {
+        return std::async(std::launch::async, [web, path] {
+            const auto asked = Clock::now();
+            const std::string answer = answerTo(
+                web, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n", seconds(90));
+            return std::make_pair(answer, Clock::now() - asked);
+        });
+    };
+
+    // The host's own two seconds first; a page's jukebox command begins inside them.
+    const auto waitAsked = Clock::now();
+    host.writeLine("hs.WaitSecs 2");
+    host.writeLine("? \"<waited>\"");
+    std::this_thread::sleep_for(milliseconds(300));
+    auto jukebox = page("/jukebox.asp");
+    ASSERT_TRUE(host.waitForLine("= <waited>", seconds(60)));
+    const Clock::duration waited = Clock::now() - waitAsked;
+    EXPECT_GE(waited, seconds(2));
+    EXPECT_LT(waited, seconds(2) + kPrompt);
+
+    // While the page's command still waits: the den's pause keeps its time, a page's own short
+    // wait begun inside the long one ends on its own, and the status page keeps its pace.
+    const auto denAsked = Clock::now();
+    host.writeLine(R"(ZephraVolume "den", 20 : ZephraWaitsecs "den", 3 : ZephraVolume "den", 21)");
+    auto shortPage = page("/wait.asp");
+    EXPECT_LT(StatusPageTime(), kPrompt);
+    const auto [shortAnswer, shortTime] = shortPage.get();
+    EXPECT_TRUE(holds(shortAnswer, "waited")) << shortAnswer;
+    EXPECT_GE(shortTime, seconds(2));
+    EXPECT_LT(shortTime, seconds(2) + kPrompt);
+    const Clock::duration denSecond = Arrival("den", "/volume.shtml?21 ok", denAsked);
+    EXPECT_GE(denSecond, seconds(3));
+    EXPECT_LT(denSecond, seconds(3) + kPrompt);
+    const auto [jukeboxAnswer, jukeboxTime] = jukebox.get();
+    EXPECT_TRUE(holds(jukeboxAnswer, "sent")) << jukeboxAnswer;
+    EXPECT_GE(jukeboxTime, seconds(20));
+
+    // The other way round: a page's own two seconds first, a host statement's jukebox command
+    // begun inside them; the page answers after its own two seconds.
+    auto pageWait = page("/wait.asp");
+    std::this_thread::sleep_for(milliseconds(300));
+    const auto statementAsked = Clock::now();
+    host.writeLine(R"(ZephraSorvex "hall", "one")");
+    host.writeLine("? \"<jukebox done>\"");
+    const auto [pageAnswer, pageTime] = pageWait.get();
+    EXPECT_TRUE(holds(pageAnswer, "waited")) << pageAnswer;
+    EXPECT_GE(pageTime, seconds(2));
+    EXPECT_LT(pageTime, seconds(2) + kPrompt);
+    EXPECT_LT(StatusPageTime(), kPrompt);
+    ASSERT_TRUE(host.waitForLine("= <jukebox done>", seconds(60)));
+    EXPECT_GE(Clock::now() - statementAsked, seconds(20));
+    EXPECT_EQ(LogLines(folder_.log(), "Unable to connect to Sorvex at Zephra hall").size(), 2u) << folder_.log();
     EXPECT_EQ(host.terminate(), 0);
 }
 
