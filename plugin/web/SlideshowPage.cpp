@@ -11,6 +11,7 @@
 #include "core/PageRequest.h"
 #include "core/PluginState.h"
 #include "core/SettingsTable.h"
+#include "core/ShareFiles.h"
 #include "core/RequestItems.h"
 #include "core/StatusText.h"
 #include "core/UrlPath.h"
@@ -129,14 +130,46 @@ void KeepOriginals(PluginState& state, const std::string& name, bool copied) {
     }
 }
 
+// A picture's size, and the header reader's error when it could not read the file.
+struct Measured {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::optional<vb::ErrObject> unread;
+};
+
+// Measures a picture where the caller stands (the loop, or a thread beside it): touches nothing
+// of the plug-in.
+Measured MeasureHere(const std::string& path) {
+    Measured m;
+    ImageInfo info;
+    if (!info.ReadHeader(Backslashed(path))) {
+        m.unread = vb::Err();
+        vb::Err().Clear();
+    }
+    m.width = info.Width();
+    m.height = info.Height();
+    // The header reader looks at the first 64 KiB only: past a photo's metadata the decoder finds
+    // it (in a regular file only: a pipe would hold it).
+    std::error_code ec;
+    if ((m.width <= 0 || m.height <= 0) &&
+        std::filesystem::is_regular_file(windows::MapPath(Backslashed(path)).native, ec))
+        windows::PictureSize(Backslashed(path), m.width, m.height);
+    return m;
+}
+
+// A file the header reader could not read is named in the log, with its error.
+void TellUnread(PluginState& state, const std::string& path, const Measured& m) {
+    if (!m.unread) return;
+    vb::Err() = *m.unread;
+    vb::Try([&] { WriteLog(state.Host(), "dkvZephra", "ReadImageInfo file " + Backslashed(path) + ": "); });
+}
+
 // Measures a picture once: its size is cached in the list (or slide row) it belongs to.
 void Measure(PluginState& state, const std::string& path, int32_t& width, int32_t& height) {
-    ImageInfo info(state);
-    info.ReadImageInfo(Backslashed(path));
-    width = info.Width();
-    height = info.Height();
-    // The header reader looks at the first 64 KiB only: past a photo's metadata the decoder finds it.
-    if (width <= 0 || height <= 0) windows::PictureSize(Backslashed(path), width, height);
+    const Measured m = MeasureHere(path);
+    TellUnread(state, path, m);
+    width = m.width;
+    height = m.height;
 }
 
 // The picture was refused before, for this width, and has not changed since.
@@ -180,13 +213,107 @@ bool IsResizedKind(const std::string& extension) {
 
 bool InGroup(int16_t group) { return group >= 1 && group <= kSlideGroups; }
 
-std::string GroupRandom(PluginState& state, int16_t group) {
+std::string SlidePage(PluginState& state, const std::string& name, const std::string& server, int32_t width,
+                      int32_t height, const std::string& refresh, const std::string& folder, bool withPicture);
+
+// The page without the address of the copy it waits on.
+std::string WithoutCopy(std::string page, const SlideWait& wait) {
+    page.erase(wait.at, wait.address.size());
+    return page;
+}
+
+// Gives the slide to `later`: at once when it waits on no copy; else, when `waitForCopy`, once the
+// copy is made (without it when it could not be), or at once without it.
+void GiveWhenShrunk(PluginState& state, const std::string& page, const std::optional<SlideWait>& wait, bool waitForCopy,
+                    const std::shared_ptr<script::PageLater>& later) {
+    if (!wait) return later->Give(page);
+    const std::string without = WithoutCopy(page, *wait);
+    if (waitForCopy && SlideShrinker(state).Join(wait->copy, [later, page, without](bool shrunk, const std::string&) {
+            later->Give(shrunk ? page : without);
+        }))
+        return;
+    later->Give(without);
+}
+
+// The slide of one picture: its page at once when its size is known (or not needed), else once
+// it is measured. A caller that can wait has it measured off the loop (a share may hold the file)
+// and the slide comes later; `keep` caches the size where the picture is listed.
+vb::Variant PictureSlide(PluginState& state, const std::string& name, const std::string& server, int32_t width,
+                         int32_t height, const std::string& refresh, const std::string& folder,
+                         const std::function<void(int32_t, int32_t)>& keep) {
+    using SlideWaits = WebServerState::SlideWaits;
+    if (width >= 0 || state.settings.Wallpaper)
+        return vb::Variant(BuildSlideshow(state, name, server, width, height, refresh, folder));
+    const std::string path = folder + "\\" + name;
+    const SlideWaits waits = state.web.SlideMayWait;
+    if (waits == SlideWaits::Nothing) {
+        Measure(state, path, width, height);
+        keep(width, height);
+        return vb::Variant(BuildSlideshow(state, name, server, width, height, refresh, folder));
+    }
+    ShareFiles& share = ShareFilesOf(state);
+    // An earlier look at the picture is still stuck on its share: no picture this time.
+    if (share.Stuck(path)) return vb::Variant(SlidePage(state, name, server, 0, 0, refresh, folder, false));
+    auto later = std::make_shared<script::PageLater>();
+    const bool appliance = state.web.SlideClientIsAppliance;
+    share.Run<Measured>(
+        path, [path] { return MeasureHere(path); },
+        [&state, later, name, server, refresh, folder, path, keep, appliance, waits](const std::optional<Measured>& m) {
+            if (!m) {
+                vb::Try([&] {
+                    state.Host().Writelog(webtext::kSource, "ReadImageInfo file " + Backslashed(path) + kShareSilent);
+                });
+                later->Give(SlidePage(state, name, server, 0, 0, refresh, folder, false));
+                return;
+            }
+            TellUnread(state, path, *m);
+            keep(m->width, m->height);
+            state.web.SlideClientIsAppliance = appliance;
+            const bool shrinkOffLoop = state.web.ShrinkOffLoop;
+            state.web.ShrinkOffLoop = true;
+            state.web.PendingSlide.reset();
+            const std::string page = BuildSlideshow(state, name, server, m->width, m->height, refresh, folder);
+            state.web.ShrinkOffLoop = shrinkOffLoop;
+            GiveWhenShrunk(state, page, TakeSlideWait(state), waits == SlideWaits::SizeAndCopy, later);
+        });
+    return vb::Variant(vb::ObjectRef(later));
+}
+
+// The next picture of a list as a slide (PictureSlide).
+vb::Variant RandomSlide(PluginState& state, PictureList& list, const std::string& server, const std::string& folder) {
+    vb::Variant slide;
+    page_frame::Trapped(state, "BuildRandomSlideshow: ", [&] {
+        const auto count = static_cast<int32_t>(list.files.size());
+        int32_t& index = state.web.NextPictureIndex;
+        if (state.settings.DontRandomize) {
+            // One index serves every list: past the end of a shorter list it wraps too.
+            index = index + 1 < count ? index + 1 : 0;
+        } else {
+            index = std::min(count - 1, static_cast<int32_t>(vb::Rnd() * static_cast<float>(count)));
+        }
+        const auto i = static_cast<std::size_t>(index);
+        const std::string name = list.files[i];
+        // The list may be made anew before the size is read.
+        auto keep = [&list, i, name](int32_t width, int32_t height) {
+            if (i >= list.files.size() || list.files[i] != name || i >= list.widths.size() || i >= list.heights.size())
+                return;
+            list.widths[i] = width;
+            list.heights[i] = height;
+        };
+        slide = PictureSlide(state, name, server, list.widths[i], list.heights[i],
+                             state.settings.SlideshowUpdateInterval, folder, keep);
+    });
+    if (slide.isEmpty()) return vb::Variant(std::string());
+    return slide;
+}
+
+vb::Variant GroupRandom(PluginState& state, int16_t group) {
     ZephraSettings& s = state.settings;
     if (InGroup(group) && !s.GroupFiles[static_cast<std::size_t>(group)].files[0].empty()) {
         const auto g = static_cast<std::size_t>(group);
-        return BuildRandomSlideshow(state, s.GroupFiles[g], s.GroupServerPath[g], s.GroupFolderPath[g]);
+        return RandomSlide(state, s.GroupFiles[g], s.GroupServerPath[g], s.GroupFolderPath[g]);
     }
-    return BuildRandomSlideshow(state, s.SlideFiles, s.ImageServer, s.ImagePath);
+    return RandomSlide(state, s.SlideFiles, s.ImageServer, s.ImagePath);
 }
 
 std::string LinksAnswer(PluginState& state, const ZephraEntry* appliance) {
@@ -245,7 +372,7 @@ vb::Variant ApplianceSlide(PluginState& state, const vb::Variant& request, const
     if (vb::InStr(name, ".") == 0) {
         if (z.SlideCount() > 0) {
             z.LetSlideCount(static_cast<int16_t>(z.SlideCount() - 1));
-            return vb::Variant(GroupRandom(state, group));
+            return GroupRandom(state, group);
         }
         const int16_t interval = s.SlideshowUpdateSeconds > 0 ? s.SlideshowUpdateSeconds : int16_t{1};
         z.LetSlideCount(static_cast<int16_t>(vb::roundToInteger(static_cast<double>(rowSeconds(row)) / interval)));
@@ -257,7 +384,7 @@ vb::Variant ApplianceSlide(PluginState& state, const vb::Variant& request, const
 
     if (vb::InStr(name, ".") == 0) {
         z.LetSlideCount(static_cast<int16_t>(z.SlideCount() - 1));
-        return vb::Variant(GroupRandom(state, group));
+        return GroupRandom(state, group);
     }
     const std::string extension = vb::Mid(name, vb::InStr(name, "."));
     const std::string seconds = std::to_string(rowSeconds(row));
@@ -265,10 +392,15 @@ vb::Variant ApplianceSlide(PluginState& state, const vb::Variant& request, const
         if (later) return vb::Variant(vb::ObjectRef(ASPSlideLater(state, request, response, name, seconds)));
         return vb::Variant(ASPSlide(state, request, response, name, seconds));
     }
-    int32_t& width = s.SlideRowWidth[g][static_cast<std::size_t>(row)];
-    int32_t& height = s.SlideRowHeight[g][static_cast<std::size_t>(row)];
-    if (width < 0 && !s.Wallpaper) Measure(state, s.GroupFolderPath[g] + "\\" + name, width, height);
-    return vb::Variant(BuildSlideshow(state, name, s.GroupServerPath[g], width, height, seconds, s.GroupFolderPath[g]));
+    const auto r = static_cast<std::size_t>(row);
+    // The row may name another picture by the time its size is read.
+    auto keep = [&s, g, r, name](int32_t width, int32_t height) {
+        if (s.SlideRowPath[g][r] != name) return;
+        s.SlideRowWidth[g][r] = width;
+        s.SlideRowHeight[g][r] = height;
+    };
+    return PictureSlide(state, name, s.GroupServerPath[g], s.SlideRowWidth[g][r], s.SlideRowHeight[g][r], seconds,
+                        s.GroupFolderPath[g], keep);
 }
 
 vb::Variant SlideshowAnswer(PluginState& state, const vb::Variant& request, const vb::Variant& response, bool later) {
@@ -290,8 +422,8 @@ vb::Variant SlideshowAnswer(PluginState& state, const vb::Variant& request, cons
         if (vb::CStr(GetQueryStringItem(state, request, "ClientAction")) == "links" || state.SlideshowMenuState == 2) {
             answer = vb::Variant(LinksAnswer(state, appliance));
         } else if (!appliance) {
-            answer = vb::Variant(BuildRandomSlideshow(state, state.settings.SlideFiles, state.settings.ImageServer,
-                                                      state.settings.ImagePath));
+            answer =
+                RandomSlide(state, state.settings.SlideFiles, state.settings.ImageServer, state.settings.ImagePath);
         } else {
             answer = ApplianceSlide(state, request, response, *appliance->Object, later);
         }
@@ -307,28 +439,21 @@ std::string ZephraSlideshow_ASP(PluginState& state, const vb::Variant& request, 
 }
 
 vb::Variant ZephraSlideshowAnswer(PluginState& state, const vb::Variant& request, const vb::Variant& response) {
-    return SlideshowAnswer(state, request, response, true);
+    state.web.ShrinkOffLoop = true;
+    state.web.SlideMayWait = WebServerState::SlideWaits::SizeAndCopy;
+    const vb::Variant answer = SlideshowAnswer(state, request, response, true);
+    state.web.SlideMayWait = WebServerState::SlideWaits::Nothing;
+    state.web.ShrinkOffLoop = false;
+    const std::optional<SlideWait> wait = TakeSlideWait(state);
+    if (!wait || answer.isObject()) return answer;
+    auto later = std::make_shared<script::PageLater>();
+    GiveWhenShrunk(state, vb::CStr(answer), wait, true, later);
+    return vb::Variant(vb::ObjectRef(later));
 }
 
 std::string BuildRandomSlideshow(PluginState& state, PictureList& list, const std::string& server,
                                  const std::string& folder) {
-    std::string page;
-    page_frame::Trapped(state, "BuildRandomSlideshow: ", [&] {
-        const auto count = static_cast<int32_t>(list.files.size());
-        int32_t& index = state.web.NextPictureIndex;
-        if (state.settings.DontRandomize) {
-            // One index serves every list: past the end of a shorter list it wraps too.
-            index = index + 1 < count ? index + 1 : 0;
-        } else {
-            index = std::min(count - 1, static_cast<int32_t>(vb::Rnd() * static_cast<float>(count)));
-        }
-        const auto i = static_cast<std::size_t>(index);
-        if (list.widths[i] < 0 && !state.settings.Wallpaper)
-            Measure(state, folder + "\\" + list.files[i], list.widths[i], list.heights[i]);
-        page = BuildSlideshow(state, list.files[i], server, list.widths[i], list.heights[i],
-                              state.settings.SlideshowUpdateInterval, folder);
-    });
-    return page;
+    return vb::CStr(RandomSlide(state, list, server, folder));
 }
 
 std::string SlideHead(const std::string& seconds) {
@@ -337,6 +462,13 @@ std::string SlideHead(const std::string& seconds) {
 
 std::string BuildSlideshow(PluginState& state, const std::string& name, const std::string& server, int32_t width,
                            int32_t height, const std::string& refresh, const std::string& folder) {
+    return SlidePage(state, name, server, width, height, refresh, folder, true);
+}
+
+namespace {
+
+std::string SlidePage(PluginState& state, const std::string& name, const std::string& server, int32_t width,
+                      int32_t height, const std::string& refresh, const std::string& folder, bool withPicture) {
     const ZephraSettings& s = state.settings;
     std::string page;
     page_frame::Trapped(state, "BuildSlideshow: ", [&] {
@@ -355,7 +487,7 @@ std::string BuildSlideshow(PluginState& state, const std::string& name, const st
         page += " src='";
         if (s.Wallpaper) {
             page += "/images/Zephra/blank5x5.gif' width='625'>";
-        } else {
+        } else if (withPicture) {
             const std::string picture = Resize(state, name, height, width, folder);
             const std::string src = picture.empty() ? std::string() : PictureBelow(server, picture);
             std::optional<SlideWait>& wait = state.web.PendingSlide;
@@ -364,12 +496,16 @@ std::string BuildSlideshow(PluginState& state, const std::string& name, const st
                 wait->address = src;
             }
             page += src + "'>";
+        } else {
+            page += "'>";
         }
         page += "</a></td>    </tr>  </table>  </center></div></body></html>";
         if (s.DebugLog) DumpStringToFile(state, "ac", page);
     });
     return page;
 }
+
+}  // namespace
 
 std::string Resize(PluginState& state, const std::string& name, int32_t height, int32_t width,
                    const std::string& folder) {
@@ -461,17 +597,18 @@ std::string Resize(PluginState& state, const std::string& name, int32_t height, 
 
 namespace {
 
-// The slide with any picture still to be shrunk shrunk off the loop, the page going without it.
+// The slide with any picture still to be shrunk shrunk off the loop, the page going without it;
+// a caller that can take the page later has a picture of unknown size measured off the loop.
 vb::Variant WithoutPictureBeingShrunk(PluginState& state, const vb::Variant& request, const vb::Variant& response,
                                       bool later) {
     state.web.ShrinkOffLoop = true;
+    state.web.SlideMayWait = later ? WebServerState::SlideWaits::Size : WebServerState::SlideWaits::Nothing;
     const vb::Variant answer = SlideshowAnswer(state, request, response, later);
+    state.web.SlideMayWait = WebServerState::SlideWaits::Nothing;
     state.web.ShrinkOffLoop = false;
     const std::optional<SlideWait> wait = TakeSlideWait(state);
     if (!wait || answer.isObject()) return answer;
-    std::string page = vb::CStr(answer);
-    page.erase(wait->at, wait->address.size());
-    return vb::Variant(page);
+    return vb::Variant(WithoutCopy(vb::CStr(answer), *wait));
 }
 
 }  // namespace
