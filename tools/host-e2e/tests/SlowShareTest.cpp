@@ -170,5 +170,59 @@ TEST(SlowShare, ASlideWhosePictureHangsOnItsShareHoldsOnlyItsOwnRequest) {
     std::filesystem::remove(simLog);
 }
 
+// A page and a picture of the plug-in's HTML folder whose share stops answering: each request
+// gets the server's not-found answer after its bound, the file named once in the log, while the status
+// page and the hall's command keep their pace. Once the share answers again, both are served.
+TEST(SlowShare, AFileOfTheHtmlFolderThatHangsHoldsOnlyItsOwnRequest) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-slowfile-" + std::to_string(getpid()) + ".log");
+    {
+        Appliances appliances(simLog);
+        simkit::testing::ReservedPort serverPort;
+        HostFolder folder(appliances, {"Kitchen", "Hall"}, {"ServerPort=" + std::to_string(serverPort.port())});
+        const std::filesystem::path page = folder.write("HTML/held.htm", "<p>held</p>");
+        const std::filesystem::path picture = folder.write("HTML/held.gif", std::string(2500, 'g'));
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+
+        for (const std::filesystem::path& file : {page, picture}) {
+            const std::string name = file.filename().string();
+            SCOPED_TRACE(name);
+            Lease lease(file);
+            ASSERT_TRUE(lease.held());
+            const auto asked = Clock::now();
+            auto fetched = std::async(std::launch::async, [&] {
+                std::string answer = GetFrom("127.0.0.1", serverPort.port(), "/" + name);
+                return std::make_pair(answer, Clock::now() - asked);
+            });
+            std::this_thread::sleep_for(milliseconds(500));
+            const auto pageAsked = Clock::now();
+            const std::string status =
+                answerTo(serverPort.port(),
+                         "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n", seconds(60));
+            EXPECT_EQ(status.rfind("HTTP/1.0 200 OK", 0), 0u) << status.substr(0, 200);
+            EXPECT_LT(Clock::now() - pageAsked, kPrompt);
+            const auto hallAsked = Clock::now();
+            const int level = name == "held.htm" ? 34 : 35;
+            host.writeLine("ZephraVolume \"hall\", " + std::to_string(level));
+            EXPECT_TRUE(appliances.waitFor("hall", "/volume.shtml?" + std::to_string(level) + " ok", 1, seconds(60)));
+            EXPECT_LT(Clock::now() - hallAsked, kPrompt);
+
+            const auto [answer, took] = fetched.get();
+            EXPECT_GE(took, kShareBound - milliseconds(500));
+            EXPECT_LT(took, kShareBound + kPrompt);
+            EXPECT_EQ(answer.rfind("HTTP/1.1 200 Object Not Found\r\n", 0), 0u) << answer;
+            EXPECT_EQ(Count(folder.log(), name + ": no answer from its folder within 5 s"), 1u) << folder.log();
+            lease.LetGo();
+        }
+        // The share answers again: both are served whole.
+        EXPECT_TRUE(GetFrom("127.0.0.1", serverPort.port(), "/held.htm").ends_with("\r\n\r\n<p>held</p>"));
+        EXPECT_TRUE(
+            GetFrom("127.0.0.1", serverPort.port(), "/held.gif").ends_with("\r\n\r\n" + std::string(2500, 'g')));
+        EXPECT_EQ(host.terminate(), 0);
+    }
+    std::filesystem::remove(simLog);
+}
+
 }  // namespace
 }  // namespace host_e2e
