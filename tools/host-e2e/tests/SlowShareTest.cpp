@@ -1,9 +1,10 @@
-// A file on a share that stops answering holds only the request that needs it, through
-// zephra-host and appliance-sim: a slideshow picture whose folder hangs (a lease this test holds
-// on it makes every open of it wait, as a share that stops answering does) is fetched by the
-// kitchen while a timed status page, the hall's command and a host statement run beside it; they
-// keep their pace, and the kitchen's slide comes after its bound without the picture, the file
-// named once in the log. Once the share answers again, the picture is shown.
+// A file on a share that stops answering holds only the request or command that needs it,
+// through zephra-host and appliance-sim: a lease this test holds on the file makes every open of
+// it wait, as a share that stops answering does. A slideshow picture, a page and a picture of the
+// HTML folder, and a WAV file on a network path are each asked for while a timed status page, the
+// hall's command and a host statement run beside: those keep their pace, the held request gets
+// its answer after its bound (the file named once in the log), and once the share answers again
+// the file is served.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -96,6 +98,24 @@ std::size_t Count(const std::string& text, const std::string& part) {
     return found;
 }
 
+// Beside a request held by a share: the status page, the hall's volume `level` and a host
+// statement each keep their pace.
+void ExpectOthersKeepTheirPace(ChildProcess& host, const Appliances& appliances, int port, int level) {
+    const auto pageAsked = Clock::now();
+    const std::string status =
+        answerTo(port, "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n", seconds(60));
+    EXPECT_EQ(status.rfind("HTTP/1.0 200 OK", 0), 0u) << status.substr(0, 200);
+    EXPECT_LT(Clock::now() - pageAsked, kPrompt);
+    const auto hallAsked = Clock::now();
+    host.writeLine("ZephraVolume \"hall\", " + std::to_string(level));
+    EXPECT_TRUE(appliances.waitFor("hall", "/volume.shtml?" + std::to_string(level) + " ok", 1, seconds(60)));
+    EXPECT_LT(Clock::now() - hallAsked, kPrompt);
+    const auto statementAsked = Clock::now();
+    host.writeLine("? \"<statement " + std::to_string(level) + ">\"");
+    EXPECT_TRUE(host.waitForLine("= <statement " + std::to_string(level) + ">", seconds(60)));
+    EXPECT_LT(Clock::now() - statementAsked, kPrompt);
+}
+
 TEST(SlowShare, ASlideWhosePictureHangsOnItsShareHoldsOnlyItsOwnRequest) {
     const std::filesystem::path simLog =
         std::filesystem::temp_directory_path() / ("host-e2e-slowshare-" + std::to_string(getpid()) + ".log");
@@ -122,20 +142,7 @@ TEST(SlowShare, ASlideWhosePictureHangsOnItsShareHoldsOnlyItsOwnRequest) {
         std::this_thread::sleep_for(milliseconds(500));
 
         // The status page, the hall's command and a host statement keep their pace meanwhile.
-        const auto pageAsked = Clock::now();
-        const std::string status =
-            answerTo(serverPort.port(), "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n",
-                     seconds(60));
-        EXPECT_EQ(status.rfind("HTTP/1.0 200 OK", 0), 0u) << status.substr(0, 200);
-        EXPECT_LT(Clock::now() - pageAsked, kPrompt);
-        const auto hallAsked = Clock::now();
-        host.writeLine(R"(ZephraVolume "hall", 33)");
-        EXPECT_TRUE(appliances.waitFor("hall", "/volume.shtml?33 ok", 1, seconds(60)));
-        EXPECT_LT(Clock::now() - hallAsked, kPrompt);
-        const auto statementAsked = Clock::now();
-        host.writeLine("? \"<statement>\"");
-        EXPECT_TRUE(host.waitForLine("= <statement>", seconds(60)));
-        EXPECT_LT(Clock::now() - statementAsked, kPrompt);
+        ExpectOthersKeepTheirPace(host, appliances, serverPort.port(), 33);
 
         // The kitchen's slide comes after the bound, without the picture; the file named once.
         const auto [page, took] = slide.get();
@@ -171,8 +178,8 @@ TEST(SlowShare, ASlideWhosePictureHangsOnItsShareHoldsOnlyItsOwnRequest) {
 }
 
 // A page and a picture of the plug-in's HTML folder whose share stops answering: each request
-// gets the server's not-found answer after its bound, the file named once in the log, while the status
-// page and the hall's command keep their pace. Once the share answers again, both are served.
+// gets the server's not-found answer after its bound, the file named once in the log, while the
+// status page, the hall's command and a host statement keep their pace. Once the share answers again, both are served.
 TEST(SlowShare, AFileOfTheHtmlFolderThatHangsHoldsOnlyItsOwnRequest) {
     const std::filesystem::path simLog =
         std::filesystem::temp_directory_path() / ("host-e2e-slowfile-" + std::to_string(getpid()) + ".log");
@@ -196,17 +203,7 @@ TEST(SlowShare, AFileOfTheHtmlFolderThatHangsHoldsOnlyItsOwnRequest) {
                 return std::make_pair(answer, Clock::now() - asked);
             });
             std::this_thread::sleep_for(milliseconds(500));
-            const auto pageAsked = Clock::now();
-            const std::string status =
-                answerTo(serverPort.port(),
-                         "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n", seconds(60));
-            EXPECT_EQ(status.rfind("HTTP/1.0 200 OK", 0), 0u) << status.substr(0, 200);
-            EXPECT_LT(Clock::now() - pageAsked, kPrompt);
-            const auto hallAsked = Clock::now();
-            const int level = name == "held.htm" ? 34 : 35;
-            host.writeLine("ZephraVolume \"hall\", " + std::to_string(level));
-            EXPECT_TRUE(appliances.waitFor("hall", "/volume.shtml?" + std::to_string(level) + " ok", 1, seconds(60)));
-            EXPECT_LT(Clock::now() - hallAsked, kPrompt);
+            ExpectOthersKeepTheirPace(host, appliances, serverPort.port(), name == "held.htm" ? 34 : 35);
 
             const auto [answer, took] = fetched.get();
             EXPECT_GE(took, kShareBound - milliseconds(500));
@@ -219,6 +216,56 @@ TEST(SlowShare, AFileOfTheHtmlFolderThatHangsHoldsOnlyItsOwnRequest) {
         EXPECT_TRUE(GetFrom("127.0.0.1", serverPort.port(), "/held.htm").ends_with("\r\n\r\n<p>held</p>"));
         EXPECT_TRUE(
             GetFrom("127.0.0.1", serverPort.port(), "/held.gif").ends_with("\r\n\r\n" + std::string(2500, 'g')));
+        EXPECT_EQ(host.terminate(), 0);
+    }
+    std::filesystem::remove(simLog);
+}
+
+// A WAV file on a network share that stops answering: the kitchen's WAV command waits in its
+// queue while the file is copied off the loop, so the hall's command, the status page and a host
+// statement keep their pace; after the bound the kitchen's WAV is refused (the file named once)
+// and the kitchen's next command goes. Once the share answers again, the WAV is played.
+TEST(SlowShare, AWavFileOnAShareThatHangsHoldsOnlyItsOwnAppliance) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-slowwav-" + std::to_string(getpid()) + ".log");
+    {
+        Appliances appliances(simLog);
+        simkit::testing::ReservedPort serverPort;
+        HostFolder folder(appliances, {"Kitchen", "Hall"}, {"ServerPort=" + std::to_string(serverPort.port())});
+        const std::filesystem::path wav = folder.path() / "nas" / "Media" / "chime.wav";
+        std::filesystem::create_directories(wav.parent_path());
+        ASSERT_EQ(std::system(("sox -n -r 22050 -c 1 -b 16 '" + wav.string() + "' synth 1 sine 440").c_str()), 0);
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+
+        Lease lease(wav);
+        ASSERT_TRUE(lease.held());
+        const auto asked = Clock::now();
+        host.writeLine(R"(? "<" & ZephraWav("kitchen", "\\nas\Media\chime.wav") & ">")");
+        const std::optional<std::string> tag = host.waitForLine("= <", seconds(60));
+        ASSERT_TRUE(tag);
+        EXPECT_NE(*tag, "= <>");
+        EXPECT_LT(Clock::now() - asked, kPrompt);
+        host.writeLine(R"(ZephraVolume "kitchen", 41)");
+
+        ExpectOthersKeepTheirPace(host, appliances, serverPort.port(), 36);
+
+        // The kitchen's volume waited behind its WAV, which was refused at the bound.
+        EXPECT_TRUE(appliances.waitFor("kitchen", "/volume.shtml?41 ok", 1, seconds(60)));
+        const Clock::duration volumeTook = Clock::now() - asked;
+        EXPECT_GE(volumeTook, kShareBound - milliseconds(500));
+        EXPECT_LT(volumeTook, kShareBound + kPrompt);
+        EXPECT_TRUE(appliances.matching("kitchen", "/loadWav.shtml").empty());
+        const std::string silent = "chime.wav: no answer from its folder within 5 s";
+        EXPECT_EQ(Count(folder.log(), silent), 1u) << folder.log();
+        EXPECT_TRUE(holds(folder.log(), "(the file could not be copied whole)")) << folder.log();
+
+        // The share answers again: the WAV is copied and played.
+        lease.LetGo();
+        std::this_thread::sleep_for(milliseconds(500));
+        host.writeLine(R"(ZephraWav "kitchen", "\\nas\Media\chime.wav")");
+        EXPECT_TRUE(appliances.waitFor("kitchen", "/loadWav.shtml?", 1, seconds(30)))
+            << ::testing::PrintToString(appliances.lines("kitchen")) << folder.log();
         EXPECT_EQ(host.terminate(), 0);
     }
     std::filesystem::remove(simLog);
