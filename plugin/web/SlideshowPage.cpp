@@ -20,6 +20,7 @@
 #include "vb/Conversions.h"
 #include "vb/DateTime.h"
 #include "vb/Err.h"
+#include "vb/ErrorNumbers.h"
 #include "vb/Math.h"
 #include "vb/Strings.h"
 #include "script/PageLater.h"
@@ -316,7 +317,32 @@ vb::Variant GroupRandom(PluginState& state, int16_t group) {
     return RandomSlide(state, s.SlideFiles, s.ImageServer, s.ImagePath);
 }
 
-std::string LinksAnswer(PluginState& state, const ZephraEntry* appliance) {
+// The links file's text, read where the caller stands (the loop, or a thread beside it: the HTML
+// folder may be a share); none with the error when it cannot be read. A regular file only: a
+// pipe would hold its reader.
+struct LinksText {
+    std::string text;
+    std::optional<vb::ErrObject> unread;
+};
+
+LinksText ReadLinksFile(const std::string& path) {
+    LinksText read;
+    windows::FileSystemObject fso;
+    if (!vb::Try([&] {
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(windows::MapPath(path).native, ec))
+                vb::raise(vb::errors::FileNotFound);
+            auto stream = fso.OpenTextFile(path);
+            read.text = stream->ReadAll();
+            stream->Close();
+        })) {
+        read.unread = vb::Err();
+        vb::Err().Clear();
+    }
+    return read;
+}
+
+vb::Variant LinksAnswer(PluginState& state, const ZephraEntry* appliance) {
     ZephraSettings& s = state.settings;
     if (appliance) {
         Zephra& z = *appliance->Object;
@@ -326,27 +352,35 @@ std::string LinksAnswer(PluginState& state, const ZephraEntry* appliance) {
         state.Host().SetDeviceString(appliance->ZephraDC, FormatValue(state, 0, s.Links));
         state.Host().SetDeviceLastChange(appliance->ZephraDC, vb::Now());
     }
-    windows::FileSystemObject fso;
+    const bool wrapped = s.Links == s.LinksFile;
+    if (!wrapped && vb::InStr(s.Links, ".asp", vb::CompareMethod::Text) > 0)
+        return vb::Variant("<HTML><BODY onload='document.status.submit()'><form name='status' action='" + s.Links +
+                           "'><input type='hidden' name='dkvZephraSlideshow' value='Stopped' ></form><BODY></HTML>");
+    const std::string path = state.Host().GetAppPath() + "\\HTML\\" + s.Links;
     // A links file that cannot be read is named in the log; the answer is then empty.
-    bool read = true;
-    auto fileText = [&](const std::string& name) {
-        const std::string path = state.Host().GetAppPath() + "\\HTML\\" + name;
-        std::string text;
-        read = vb::Try([&] {
-            auto stream = fso.OpenTextFile(path);
-            text = stream->ReadAll();
-            stream->Close();
-        });
-        if (!read) vb::Try([&] { WriteLog(state.Host(), webtext::kSource, kLinksFileUnread + path); });
-        return text;
+    auto answer = [&state, path, wrapped](const LinksText& read) {
+        if (read.unread) {
+            vb::Err() = *read.unread;
+            vb::Try([&] { WriteLog(state.Host(), webtext::kSource, kLinksFileUnread + path); });
+            return std::string();
+        }
+        return wrapped ? "<html><Body bgcolor='black'>" + read.text + "</body></html>" : read.text;
     };
-    if (s.Links == s.LinksFile) {
-        const std::string text = fileText(s.Links);
-        return read ? "<html><Body bgcolor='black'>" + text + "</body></html>" : std::string();
-    }
-    if (vb::InStr(s.Links, ".asp", vb::CompareMethod::Text) == 0) return fileText(s.Links);
-    return "<HTML><BODY onload='document.status.submit()'><form name='status' action='" + s.Links +
-           "'><input type='hidden' name='dkvZephraSlideshow' value='Stopped' ></form><BODY></HTML>";
+    if (state.web.SlideMayWait == WebServerState::SlideWaits::Nothing) return vb::Variant(answer(ReadLinksFile(path)));
+    // A caller that can wait has the file read off the loop, bounded.
+    ShareFiles& share = ShareFilesOf(state);
+    if (share.Stuck(path)) return vb::Variant(std::string());
+    auto later = std::make_shared<script::PageLater>();
+    share.Run<LinksText>(
+        path, [path] { return ReadLinksFile(path); },
+        [&state, later, path, answer](const std::optional<LinksText>& read) {
+            if (!read) {
+                vb::Try([&] { state.Host().Writelog(webtext::kSource, kLinksFileUnread + path + kShareSilent); });
+                return later->Give(std::string());
+            }
+            later->Give(answer(*read));
+        });
+    return vb::Variant(vb::ObjectRef(later));
 }
 
 // The next slide of an appliance's group: rows visited in order, wrapping at the first empty
@@ -420,7 +454,7 @@ vb::Variant SlideshowAnswer(PluginState& state, const vb::Variant& request, cons
         }
         state.web.SlideClientIsAppliance = appliance != nullptr;
         if (vb::CStr(GetQueryStringItem(state, request, "ClientAction")) == "links" || state.SlideshowMenuState == 2) {
-            answer = vb::Variant(LinksAnswer(state, appliance));
+            answer = LinksAnswer(state, appliance);
         } else if (!appliance) {
             answer =
                 RandomSlide(state, state.settings.SlideFiles, state.settings.ImageServer, state.settings.ImagePath);

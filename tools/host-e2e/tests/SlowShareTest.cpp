@@ -1,10 +1,10 @@
 // A file on a share that stops answering holds only the request or command that needs it,
 // through zephra-host and appliance-sim: a lease this test holds on the file makes every open of
-// it wait, as a share that stops answering does. A slideshow picture, a page and a picture of the
-// HTML folder, and a WAV file on a network path are each asked for while a timed status page, the
-// hall's command and a host statement run beside: those keep their pace, the held request gets
-// its answer after its bound (the file named once in the log), and once the share answers again
-// the file is served.
+// it wait, as a share that stops answering does. A slideshow picture, the slideshow's links page,
+// a page and a picture of the HTML folder and a WAV file on a network path are each asked for
+// while a timed status page, the hall's command and a host statement run beside: those keep their
+// pace, the held request gets its answer after its bound (the file named once in the log), and
+// once the share answers again the file is served.
 
 #include <gtest/gtest.h>
 
@@ -172,6 +172,29 @@ TEST(SlowShare, ASlideWhosePictureHangsOnItsShareHoldsOnlyItsOwnRequest) {
             std::this_thread::sleep_for(milliseconds(200));
         }
         EXPECT_TRUE(holds(shown, "/slides/held.gif'>")) << shown;
+
+        // The kitchen leaves the slideshow for its links page, whose file hangs the same way: the
+        // page comes empty after the bound, the file named once; then it is served again.
+        const std::filesystem::path links = folder.write("HTML/links_touchscreen.htm", "<a href='x'>links</a>");
+        {
+            Lease held(links);
+            ASSERT_TRUE(held.held());
+            const auto linksAsked = Clock::now();
+            auto linksPage = std::async(std::launch::async, [&] {
+                std::string answer = GetFrom(kitchen, serverPort.port(), "/ZephraSlideshow.asp?ClientAction=links");
+                return std::make_pair(answer, Clock::now() - linksAsked);
+            });
+            std::this_thread::sleep_for(milliseconds(500));
+            ExpectOthersKeepTheirPace(host, appliances, serverPort.port(), 37);
+            const auto [answer, took] = linksPage.get();
+            EXPECT_GE(took, kShareBound - milliseconds(500));
+            EXPECT_LT(took, kShareBound + kPrompt);
+            EXPECT_TRUE(answer.rfind("HTTP/1.0 200 OK", 0) == 0 && answer.ends_with("\r\n\r\n")) << answer;
+            EXPECT_EQ(Count(folder.log(), "links_touchscreen.htm: no answer from its folder within 5 s"), 1u)
+                << folder.log();
+        }
+        EXPECT_TRUE(GetFrom(kitchen, serverPort.port(), "/ZephraSlideshow.asp?ClientAction=links")
+                        .ends_with("<html><Body bgcolor='black'><a href='x'>links</a></body></html>"));
         EXPECT_EQ(host.terminate(), 0);
     }
     std::filesystem::remove(simLog);
