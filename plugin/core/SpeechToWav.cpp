@@ -180,15 +180,19 @@ int32_t ComputeWavTime(PluginState& state, const std::string& file) {
         const std::string path = file.find('\\') == std::string::npos
                                      ? state.Host().GetAppPath() + kHtmlFolder + WebFolderWavName(file)
                                      : file;
-        windows::FileSystemObject fso;
-        if (!fso.FileExists(path)) return;
-        const int64_t bytes = fso.GetFile(path).Size();
-        const double size = static_cast<double>(bytes);
-        const std::optional<double> fromHeader =
-            HeaderSeconds(windows::MapPath(path).native, static_cast<uintmax_t>(bytes));
-        seconds = vb::CLng(vb::Variant(fromHeader ? *fromHeader : size / kWavBytesPerSecond));
+        seconds = WavSeconds(path);
     });
     return seconds;
+}
+
+int32_t WavSeconds(const std::string& path) {
+    windows::FileSystemObject fso;
+    if (!fso.FileExists(path)) return 0;
+    const int64_t bytes = fso.GetFile(path).Size();
+    const double size = static_cast<double>(bytes);
+    const std::optional<double> fromHeader =
+        HeaderSeconds(windows::MapPath(path).native, static_cast<uintmax_t>(bytes));
+    return vb::CLng(vb::Variant(fromHeader ? *fromHeader : size / kWavBytesPerSecond));
 }
 
 }  // namespace zephra

@@ -47,5 +47,8 @@ std::string WebFolderWavName(const std::string& name);
 // its size at 15667 bytes a second when it has no readable header; 0 for "" or a missing file. A name
 // without "\" lies below the application folder's "\HTML\", where WebFolderWavName places it.
 int32_t ComputeWavTime(PluginState& state, const std::string& file);
+// The same for a Windows path, without the plug-in state (any thread); raises what the file's
+// reading raises.
+int32_t WavSeconds(const std::string& path);
 
 }  // namespace zephra

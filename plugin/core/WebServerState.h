@@ -74,6 +74,11 @@ struct WebServerState {
     std::map<std::string, RefusedPicture> RefusedPictures;
     // The page's caller can answer later: a picture is shrunk off the loop meanwhile.
     bool ShrinkOffLoop = false;
+    // What a slide being made may wait for: nothing (a picture is measured on the loop), its
+    // picture's size (measured off the loop, the slide coming later), or that and a copy being
+    // shrunk.
+    enum class SlideWaits { Nothing, Size, SizeAndCopy };
+    SlideWaits SlideMayWait = SlideWaits::Nothing;
     // The page just built waits on a picture being shrunk.
     std::optional<SlideWait> PendingSlide;
 };

@@ -61,11 +61,20 @@ public:
 
     // One command of the queue: its text, tag and time-out in milliseconds, and the states it
     // shows.
+    // A WAV file copied from a share off the loop for a command queued meanwhile: the command
+    // waits for it where the queue reaches it, and goes with the time-out its length gives, or is
+    // refused when it could not be copied.
+    struct FileGate {
+        bool done = false;
+        bool copied = false;
+        int32_t timeout = 0;
+    };
     struct CommandQueueEntry {
         std::string Command;
         std::string Tag;
         int32_t Timeout = 0;
         PanelValues Shows;
+        std::shared_ptr<FileGate> Gate;  // none for a command whose file is ready
     };
     // Commands a queue holds at most (element 0, never used, not counted).
     static constexpr int32_t kQueueLimit = 21;
@@ -375,6 +384,11 @@ private:
     std::string PushTextCommand(const std::string& text, const std::string& tag, int16_t delay,
                                 TextFrom from = TextFrom::Script);
     std::string SendWav(const std::string& file, const std::string& tag);
+    // SendWav of a file on a network share: copied off the loop while its command waits in the queue.
+    std::string SendSharedWav(const std::string& file, const std::string& tag);
+    void WavCopied(const std::shared_ptr<FileGate>& gate, bool copied, int32_t seconds);
+    // Holds the current command while its file is being made ready; false when it may go.
+    bool HeldByGate();
     std::string TextToWav(const std::string& text);
     std::string NextTempName(const std::string& extension);
     std::string TempName(int32_t counter, const std::string& extension) const;
@@ -463,6 +477,8 @@ private:
     RefusalLog Refusals_;
     std::map<PanelKind, PanelValue> Applied_;  // what the appliance last took of a state shown
     PanelValues CurrentShows_;                 // the states the current command shows
+    std::shared_ptr<FileGate> CurrentGate_;    // the current command's file, still to be ready
+    std::shared_ptr<FileGate> NextGate_;       // taken by the command AsyncCommand queues or sends now
     uint32_t RefusedUnlogged_ = 0;             // refusals said otherwise (or not at all: disabled)
     bool PowerOffTold_ = false;
     std::unique_ptr<forms::HiddenBrowser> IEObj_;

@@ -79,6 +79,7 @@ void Zephra::SendCommandWithTag(const std::string& command, const std::string& t
         CurrentTag_ = tag;
         CurrentShows_ = shows;
         CurrentTimeout_ = timeoutMs;
+        CurrentGate_ = std::move(NextGate_);
         SendTheCommand();
     });
 }
@@ -103,7 +104,7 @@ void Zephra::ShowQueueChange() {
 
 // Back to element 0 alone; the tags of the dropped commands are no longer busy.
 void Zephra::EmptyQueue() {
-    queue_.assign(1, CommandQueueEntry{"", "", 5000, {}});
+    queue_.assign(1, CommandQueueEntry{"", "", 5000, {}, nullptr});
     QueuedTags_.clear();
 }
 
@@ -123,7 +124,7 @@ void Zephra::PutInQueue(const std::string& command, const std::string& tag, int3
         Step(kLogPutInQueue, [&] { NoteRefused(command, kRefusedGivenUp); });
     } else if (static_cast<int32_t>(queue_.size()) - 1 < kQueueLimit) {
         Step(kLogPutInQueue, [&] {
-            queue_.push_back(CommandQueueEntry{command, tag, timeoutMs, shows});
+            queue_.push_back(CommandQueueEntry{command, tag, timeoutMs, shows, std::move(NextGate_)});
             QueueIdle_ = false;
             ShowQueueChange();
         });
@@ -179,6 +180,7 @@ bool Zephra::GetFromQueue() {
             CurrentTimeout_ = head.Timeout;
             CurrentTag_ = head.Tag;
             CurrentShows_ = head.Shows;
+            CurrentGate_ = head.Gate;
             taken = true;
             ShowQueueChange();
         });

@@ -12,6 +12,7 @@
 
 #include "core/LogWriter.h"
 #include "core/PluginState.h"
+#include "core/ShareFiles.h"
 #include "core/StatusText.h"
 #include "core/Zephra.h"
 #include "core/ZephraStep.h"
@@ -34,9 +35,6 @@ constexpr int16_t kCountedTimeoutsBeforeCycle = 6;
 constexpr int16_t kPowerCyclesBeforeGivingUp = 3;
 // How much of the marker file is read: the appliance writes a word, not a book.
 constexpr std::size_t kMarkerReadLimit = 65536;
-// The longest the share may take to answer one look at the marker file; a share that has not
-// answered by then shows no marker.
-constexpr std::chrono::milliseconds kShareBound{5000};
 constexpr const char* kNotBack = " Zephra did not come back after its power cycle: ";
 // Power devices switched off for a cycle and not yet back on, each with its appliance's name:
 // kept in a file of their own, so that a plug-in killed in a cycle finishes it at its next start.

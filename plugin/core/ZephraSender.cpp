@@ -44,6 +44,7 @@ constexpr int32_t kShortestCommand = 8;
 }  // namespace
 
 void Zephra::SendTheCommand() {
+    if (HeldByGate()) return;
     UDPSent_ = false;
     Step(kLogSendTheCommand, [&] { Debug("SendTheCommand=" + CurrentCommand_); });
     const std::string command = CurrentCommand_;

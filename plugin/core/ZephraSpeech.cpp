@@ -2,12 +2,22 @@
 // (spoken there, or copied there from a network or drive path under a rotating name) and
 // the appliance is told to fetch and play it, with a time-out that grows with the file.
 
+#include <filesystem>
+#include <optional>
+
+#include "core/LogWriter.h"
+#include "core/PluginNames.h"
 #include "core/PluginState.h"
+#include "core/ShareFiles.h"
 #include "core/SpeechToWav.h"
 #include "core/Zephra.h"
 #include "core/ZephraStep.h"
 #include "core/ZephraTexts.h"
+#include "vb/Err.h"
+#include "vb/ErrorNumbers.h"
 #include "vb/Strings.h"
+#include "windows/FileSystemObject.h"
+#include "windows/PathMap.h"
 
 namespace zephra {
 
@@ -17,7 +27,114 @@ namespace {
 
 constexpr int32_t kWavTimeoutBase = 20000;
 
+// What copying a WAV file from a share found: whether it was copied whole, the copy's playing
+// time, and the error when it was not.
+struct WavCopy {
+    bool copied = false;
+    int32_t seconds = 0;
+    std::optional<vb::ErrObject> error;
+};
+
+// Copies the file (a regular file only: a pipe would hold the copy) and measures the copy; runs
+// off the loop and touches nothing of the plug-in. A copy not made whole is removed.
+WavCopy CopyWav(const std::string& file, const std::string& copy) {
+    WavCopy done;
+    windows::FileSystemObject fso;
+    const bool copied = vb::Try([&] {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(windows::MapPath(file).native, ec)) vb::raise(vb::errors::FileNotFound);
+        fso.CopyFile(file, copy, true);
+    });
+    if (!copied) {
+        done.error = vb::Err();
+        vb::Try([&] {
+            if (fso.FileExists(copy)) fso.DeleteFile(copy, true);
+        });
+        vb::Err().Clear();
+        return done;
+    }
+    done.copied = true;
+    vb::Try([&] { done.seconds = WavSeconds(copy); });
+    vb::Err().Clear();
+    return done;
+}
+
 }  // namespace
+
+// The command is queued at once, in its place among the others, and waits there while the file is
+// copied off the loop (bounded): a share that stops answering holds only this appliance's queue,
+// and only until the bound.
+std::string Zephra::SendSharedWav(const std::string& file, const std::string& tag) {
+    std::string copy;
+    std::string command;
+    Step(kLogSendWav, [&] {
+        const std::string local = NextTempName(kWavExtension);
+        copy = state_.Host().GetAppPath() + kTempFolderPath + local;
+        command = kLoadWav + FetchAddress(WebFolderWavName(local));
+    });
+    if (command.empty()) return {};
+    auto gate = std::make_shared<FileGate>();
+    NextGate_ = gate;
+    std::string result;
+    Step(kLogSendWav, [&] { result = AsyncCommand(command, kWavTimeoutBase, tag); });
+    NextGate_.reset();
+    if (result.empty()) return result;
+    ShareFiles& share = ShareFilesOf(state_);
+    // A copy of the same file still stuck on its share: this one is refused at once.
+    if (share.Stuck(file)) {
+        WavCopied(gate, false, 0);
+        return result;
+    }
+    std::weak_ptr<Zephra> weak = Self();
+    share.Run<WavCopy>(
+        file, [file, copy] { return CopyWav(file, copy); },
+        [weak, gate, file](const std::optional<WavCopy>& done) {
+            const std::shared_ptr<Zephra> zephra = weak.lock();
+            if (!zephra) return;
+            if (!done) {
+                vb::Try([&] {
+                    WriteLog(zephra->state_.Host(), std::string(kSource) + " " + zephra->Name_,
+                             std::string("Zephra ") + kLogSendWav + file + kShareSilent);
+                });
+            } else if (done->error) {
+                vb::Err() = *done->error;
+                zephra->LogError(kLogSendWav);
+            }
+            zephra->WavCopied(gate, done && done->copied, done ? done->seconds : 0);
+        });
+    return result;
+}
+
+// The file is ready (or not): a command held for it goes now; one still queued goes when reached.
+void Zephra::WavCopied(const std::shared_ptr<FileGate>& gate, bool copied, int32_t seconds) {
+    gate->done = true;
+    gate->copied = copied;
+    gate->timeout = seconds * 1000 + kWavTimeoutBase;
+    if (CurrentGate_ != gate || !Waiting_) return;
+    Waiting_ = false;
+    SendTheCommand();
+}
+
+// The current command's file is not ready yet: the queue waits (the file's answer ends the wait).
+// One that could not be copied is refused, and the queue goes on.
+bool Zephra::HeldByGate() {
+    if (!CurrentGate_) return false;
+    if (!CurrentGate_->done) {
+        Waiting_ = true;
+        QueueIdle_ = false;
+        return true;
+    }
+    const std::shared_ptr<FileGate> gate = std::move(CurrentGate_);
+    CurrentGate_.reset();
+    if (gate->copied) {
+        CurrentTimeout_ = gate->timeout;
+        return false;
+    }
+    NoteRefused(CurrentCommand_, kRefusedFileNotCopied);
+    ShowAppliedStates(CurrentShows_, false);
+    Step(kLogSendTheCommand, [&] { DoNextCommand(); });
+    return true;
+}
 
 std::string Zephra::TempName(int32_t counter, const std::string& extension) const {
     return kTempFilePrefix + vb::Replace(Name_, " ", "") + std::to_string(counter) + extension;
@@ -41,6 +158,7 @@ std::string Zephra::FreeSpeechName() {
 }
 
 std::string Zephra::SendWav(const std::string& file, const std::string& tag) {
+    if (file.rfind("\\\\", 0) == 0) return SendSharedWav(file, tag);
     std::string result;
     std::string local = file;
     int32_t timeout = kWavTimeoutBase;

@@ -1,6 +1,7 @@
 #include "web/ImageInfo.h"
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -23,7 +24,11 @@ constexpr std::size_t kSearchEnd = 65525;
 class HeaderBytes {
 public:
     explicit HeaderBytes(const std::string& path) : bytes_(kHeaderBytes, 0) {
-        std::ifstream file(windows::MapPath(path).native, std::ios::binary);
+        const std::filesystem::path native = windows::MapPath(path).native;
+        // A pipe or a device would hold its reader until something writes to it.
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(native, ec)) vb::raise(vb::errors::FileNotFound);
+        std::ifstream file(native, std::ios::binary);
         if (!file) vb::raise(vb::errors::FileNotFound);
         file.read(reinterpret_cast<char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
     }
@@ -44,10 +49,15 @@ bool IsFrameMarker(uint8_t m) {
 }  // namespace
 
 void ImageInfo::ReadImageInfo(const std::string& sFileName) {
+    if (!ReadHeader(sFileName) && state_)
+        vb::Try([&] { WriteLog(state_->Host(), "dkvZephra", "ReadImageInfo file " + sFileName + ": "); });
+}
+
+bool ImageInfo::ReadHeader(const std::string& sFileName) {
     width_ = height_ = 0;
     depth_ = 0;
     type_ = itUNKNOWN;
-    const bool read = vb::Try([&] {
+    return vb::Try([&] {
         const HeaderBytes b(sFileName);
         if (b[0] == 137 && b[1] == 'P' && b[2] == 'N') {
             type_ = itPNG;
@@ -95,7 +105,6 @@ void ImageInfo::ReadImageInfo(const std::string& sFileName) {
             }
         }
     });
-    if (!read) vb::Try([&] { WriteLog(state_.Host(), "dkvZephra", "ReadImageInfo file " + sFileName + ": "); });
 }
 
 }  // namespace zephra

@@ -12,7 +12,6 @@
 #include "web/HTMLIncludes.h"
 #include "web/Request.h"
 #include "web/RequestFraming.h"
-#include "web/PictureShrinker.h"
 #include "web/Response.h"
 #include "web/ServerTexts.h"
 #include "web/SlideshowPage.h"
@@ -200,35 +199,16 @@ private:
         });
     }
 
-    // A slide whose picture is being shrunk is answered once the copy is made (or without the
-    // picture when it is not); the server serves every other client meanwhile. An .asp slide
-    // comes later, from the page thread.
+    // A slide that waits on its picture (measured or shrunk off the loop) or on an .asp page (made
+    // on the page thread) is sent once it is there; the server serves every other client meanwhile.
     void AnswerSlide(int16_t slot, const vb::Variant& req, const vb::Variant& resp,
                      const std::shared_ptr<Response>& response) {
-        state_.web.ShrinkOffLoop = true;
         const vb::Variant answer = ZephraSlideshowAnswer(state_, req, resp);
-        state_.web.ShrinkOffLoop = false;
-        const std::optional<SlideWait> wait = TakeSlideWait(state_);
         if (auto later = LaterOf(answer)) {
             SendLater(slot, response, later);
             return;
         }
-        if (response->Answered()) return;
-        const std::string page = vb::CStr(answer);
-        if (!wait) {
-            response->SendTextString(page, slot);
-            return;
-        }
-        std::string without = page;
-        without.erase(wait->at, wait->address.size());
-        const uint64_t connection = server_.Connection(slot);
-        SlideShrinker(state_).Join(
-            wait->copy, [window = window_, response, slot, connection, page, without](bool shrunk, const std::string&) {
-                // The client may have gone, and its slot been taken by another, meanwhile.
-                if (!window->Socket.Exists(slot) || window->Connection(slot) != connection || response->Answered())
-                    return;
-                response->SendTextString(shrunk ? page : without, slot);
-            });
+        if (!response->Answered()) response->SendTextString(vb::CStr(answer), slot);
     }
 
     Request::Sink DebugSink() {

@@ -16,6 +16,7 @@
 #include "web/Request.h"
 #include "web/ServerTexts.h"
 #include "web/TCPServer.h"
+#include "core/ShareFiles.h"
 #include "windows/File.h"
 #include "windows/PathMap.h"
 
@@ -63,15 +64,46 @@ std::optional<std::filesystem::path> HtmlFile(const std::string& htmlBase, const
     return file;
 }
 
-// The file's last-change time in the general date format; `path` is its Windows path.
-std::string FileTime(const std::string& path) {
-    return vb::FormatDateTime(vb::localDate(windows::File(windows::MapPath(path)).DateLastModified()),
-                              vb::vbGeneralDate);
+// A time in the general date format.
+std::string FileTime(std::chrono::system_clock::time_point modified) {
+    return vb::FormatDateTime(vb::localDate(modified), vb::vbGeneralDate);
 }
 
-std::string ReadAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
+std::string ReadAll(std::ifstream& in) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// What a look at a file below the HTML folder found. The look runs off the loop (the folder may
+// be a share that stops answering) and touches nothing of the plug-in.
+struct FileFound {
+    bool regular = false;  // a regular file inside the folder
+    std::optional<vb::ErrObject> failed;
+    int64_t size = 0;
+    std::chrono::system_clock::time_point modified;
+    std::string text;                       // a text file's whole text
+    std::shared_ptr<std::ifstream> stream;  // a streamed file, open
+};
+
+namespace {
+
+FileFound LookAt(const std::string& base, const std::string& shortPath, bool whole) {
+    FileFound found;
+    if (!vb::Try([&] {
+            const std::optional<std::filesystem::path> file = HtmlFile(base, shortPath);
+            if (!file) return;
+            found.modified = windows::File(windows::MapPath(base + shortPath)).DateLastModified();
+            found.size = static_cast<int64_t>(std::filesystem::file_size(*file));
+            auto stream = std::make_shared<std::ifstream>(*file, std::ios::binary);
+            if (whole) found.text = ReadAll(*stream);
+            else found.stream = std::move(stream);
+            found.regular = true;
+        })) {
+        found.failed = vb::Err();
+        vb::Err().Clear();
+    }
+    return found;
 }
 
 }  // namespace
@@ -192,21 +224,51 @@ void Response::SendRedirect(const std::string& path, int16_t index) {
 }
 
 void Response::SendTextFile(const std::string& sShortFile, int16_t index) {
-    std::optional<std::filesystem::path> file;
-    if (!vb::Try([&] { file = HtmlFile(server_->HtmlBasePath, sShortFile); })) LogTagged(kTagSendTextFile);
-    if (!file) return SendErrorResponse(index);
-    if (!vb::Try([&] {
-            const std::string fullPath = server_->HtmlBasePath + sShortFile;
-            const std::string body = ReadAll(*file);
-            const std::string text = Answer(
-                {kStatus10Ok, kServer, kDate + Today(), kAcceptRanges, kContentTypeHtml,
-                 kLastModifiedNoColon + FileTime(fullPath), kContentLength + N(static_cast<int64_t>(body.size()))},
-                body);
-            server_->WriteServerDebug(kDbgSendingTextFile + fullPath + kDbgToSocket + N(index) + kDbgWithLength +
-                                      N(static_cast<int64_t>(body.size())));
-            SendAnswer(index, text, Unable::TextFile, fullPath);
-        }))
-        LogTagged(kTagSendTextFile);
+    WhenFound(sShortFile, index, true, kTagSendTextFile, [this, sShortFile, index](const FileFound& found) {
+        if (!vb::Try([&] {
+                const std::string fullPath = server_->HtmlBasePath + sShortFile;
+                const std::string& body = found.text;
+                const std::string text = Answer({kStatus10Ok, kServer, kDate + Today(), kAcceptRanges, kContentTypeHtml,
+                                                 kLastModifiedNoColon + FileTime(found.modified),
+                                                 kContentLength + N(static_cast<int64_t>(body.size()))},
+                                                body);
+                server_->WriteServerDebug(kDbgSendingTextFile + fullPath + kDbgToSocket + N(index) + kDbgWithLength +
+                                          N(static_cast<int64_t>(body.size())));
+                SendAnswer(index, text, Unable::TextFile, fullPath);
+            }))
+            LogTagged(kTagSendTextFile);
+    });
+}
+
+// The file is looked at off the loop, bounded; `then` sends its answer on the loop while the
+// slot still holds the connection that asked. A file that is not there, that could not be read
+// or whose folder did not answer in time (named once in the log) gets the not-found answer; so
+// does one whose earlier look is still stuck on its share.
+void Response::WhenFound(const std::string& shortPath, int16_t slot, bool whole, const std::string& tag,
+                         std::function<void(const FileFound&)> then) {
+    const std::string base = server_->HtmlBasePath;
+    const std::string key = base + shortPath;
+    ShareFiles& share = ShareFilesOf(server_->State());
+    if (share.Stuck(key)) return SendErrorResponse(slot);
+    const uint64_t connection = server_->Connection(slot);
+    auto self = std::static_pointer_cast<Response>(shared_from_this());
+    share.Run<FileFound>(
+        key, [base, shortPath, whole] { return LookAt(base, shortPath, whole); },
+        [self, slot, connection, key, tag, whole, shortPath,
+         then = std::move(then)](const std::optional<FileFound>& found) {
+            TCPServer& server = *self->server_;
+            if (!server.Socket.Exists(slot) || server.Connection(slot) != connection) return;
+            if (!found) {
+                vb::Try([&] { server.State().Host().Writelog(kSource, tag + key + kShareSilent); });
+                return self->SendErrorResponse(slot);
+            }
+            if (found->failed) {
+                vb::Err() = *found->failed;
+                self->LogTagged(whole ? tag : tag + shortPath);
+            }
+            if (!found->regular) return self->SendErrorResponse(slot);
+            then(*found);
+        });
 }
 
 void Response::SendErrorResponse(int16_t index) {
@@ -267,22 +329,22 @@ void Response::RedirectToHS(const std::string& sLocation, const std::shared_ptr<
 }
 
 void Response::SendBinaryFile(const std::string& sFile, int16_t windex) {
-    std::optional<std::filesystem::path> file;
-    if (!vb::Try([&] { file = HtmlFile(server_->HtmlBasePath, sFile); })) LogTagged(kTagSendBinaryFile + sFile);
-    if (!file) return SendErrorResponse(windex);
-    if (!vb::Try([&] {
-            const std::string header = Answer(
-                {kStatus11Ok, kServer, kDateNoBlank + Today(), kLastModified + FileTime(server_->HtmlBasePath + sFile),
-                 kAcceptRanges, kContentLength + N(static_cast<int64_t>(std::filesystem::file_size(*file))),
-                 kConnectionCloseUpper, kContentType + ContentTypeOf(sFile)},
-                "");
-            forms::TcpSocket& socket = server_->Socket(windex);
-            socket.Tag = kTagStreaming;
-            server_->WriteServerDebug(kDbgSendingBinaryHeader + sFile + kDbgToSocket + N(windex));
-            if (socket.State() == forms::sckConnected || socket.State() == forms::sckClosing) socket.SendData(header);
-            server_->StartBlockStream(windex, std::ifstream(*file, std::ios::binary), sFile);
-        }))
-        LogTagged(kTagSendBinaryFile + sFile);
+    WhenFound(sFile, windex, false, kTagSendBinaryFile, [this, sFile, windex](const FileFound& found) {
+        if (!vb::Try([&] {
+                const std::string header =
+                    Answer({kStatus11Ok, kServer, kDateNoBlank + Today(), kLastModified + FileTime(found.modified),
+                            kAcceptRanges, kContentLength + N(found.size), kConnectionCloseUpper,
+                            kContentType + ContentTypeOf(sFile)},
+                           "");
+                forms::TcpSocket& socket = server_->Socket(windex);
+                socket.Tag = kTagStreaming;
+                server_->WriteServerDebug(kDbgSendingBinaryHeader + sFile + kDbgToSocket + N(windex));
+                if (socket.State() == forms::sckConnected || socket.State() == forms::sckClosing)
+                    socket.SendData(header);
+                server_->StartBlockStream(windex, std::move(*found.stream), sFile);
+            }))
+            LogTagged(kTagSendBinaryFile + sFile);
+    });
 }
 
 }  // namespace zephra

@@ -7,6 +7,7 @@
 // the host's server.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ namespace zephra {
 
 class Request;
 class TCPServer;
+struct FileFound;
 
 class Response : public automation::Dispatch<Response> {
 public:
@@ -46,16 +48,20 @@ public:
     void SendTextString(const std::string& sResponse, int16_t index);
     // A 302 answer that sends the client to `path` of this server.
     void SendRedirect(const std::string& path, int16_t index);
-    // sShortFile below the HTML folder ("\" first): its text, or the not-found answer.
+    // sShortFile below the HTML folder ("\" first): its text, or the not-found answer. The file
+    // is read off the loop, bounded (its folder may be a share): the answer goes once it is read.
     void SendTextFile(const std::string& sShortFile, int16_t index);
     void SendErrorResponse(int16_t index);
-    // sFile below the HTML folder streamed in blocks of 1000 bytes, or the not-found answer.
+    // sFile below the HTML folder streamed in blocks of 1000 bytes, or the not-found answer; the
+    // file is looked at and opened off the loop, as SendTextFile reads it.
     void SendBinaryFile(const std::string& sFile, int16_t windex);
 
 private:
     enum class Unable { TextString, TextFile, Error };
     void SendAnswer(int16_t slot, const std::string& answer, Unable unable, const std::string& fullPath = {});
     void LogTagged(const std::string& tag);
+    void WhenFound(const std::string& shortPath, int16_t slot, bool whole, const std::string& tag,
+                   std::function<void(const FileFound&)> then);
 
     std::shared_ptr<TCPServer> server_;
     int16_t index_ = 0;

@@ -11,6 +11,7 @@
 #include "core/PageRequest.h"
 #include "core/PluginState.h"
 #include "core/SettingsTable.h"
+#include "core/ShareFiles.h"
 #include "core/RequestItems.h"
 #include "core/StatusText.h"
 #include "core/UrlPath.h"
@@ -19,6 +20,7 @@
 #include "vb/Conversions.h"
 #include "vb/DateTime.h"
 #include "vb/Err.h"
+#include "vb/ErrorNumbers.h"
 #include "vb/Math.h"
 #include "vb/Strings.h"
 #include "script/PageLater.h"
@@ -129,14 +131,46 @@ void KeepOriginals(PluginState& state, const std::string& name, bool copied) {
     }
 }
 
+// A picture's size, and the header reader's error when it could not read the file.
+struct Measured {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::optional<vb::ErrObject> unread;
+};
+
+// Measures a picture where the caller stands (the loop, or a thread beside it): touches nothing
+// of the plug-in.
+Measured MeasureHere(const std::string& path) {
+    Measured m;
+    ImageInfo info;
+    if (!info.ReadHeader(Backslashed(path))) {
+        m.unread = vb::Err();
+        vb::Err().Clear();
+    }
+    m.width = info.Width();
+    m.height = info.Height();
+    // The header reader looks at the first 64 KiB only: past a photo's metadata the decoder finds
+    // it (in a regular file only: a pipe would hold it).
+    std::error_code ec;
+    if ((m.width <= 0 || m.height <= 0) &&
+        std::filesystem::is_regular_file(windows::MapPath(Backslashed(path)).native, ec))
+        windows::PictureSize(Backslashed(path), m.width, m.height);
+    return m;
+}
+
+// A file the header reader could not read is named in the log, with its error.
+void TellUnread(PluginState& state, const std::string& path, const Measured& m) {
+    if (!m.unread) return;
+    vb::Err() = *m.unread;
+    vb::Try([&] { WriteLog(state.Host(), "dkvZephra", "ReadImageInfo file " + Backslashed(path) + ": "); });
+}
+
 // Measures a picture once: its size is cached in the list (or slide row) it belongs to.
 void Measure(PluginState& state, const std::string& path, int32_t& width, int32_t& height) {
-    ImageInfo info(state);
-    info.ReadImageInfo(Backslashed(path));
-    width = info.Width();
-    height = info.Height();
-    // The header reader looks at the first 64 KiB only: past a photo's metadata the decoder finds it.
-    if (width <= 0 || height <= 0) windows::PictureSize(Backslashed(path), width, height);
+    const Measured m = MeasureHere(path);
+    TellUnread(state, path, m);
+    width = m.width;
+    height = m.height;
 }
 
 // The picture was refused before, for this width, and has not changed since.
@@ -180,16 +214,135 @@ bool IsResizedKind(const std::string& extension) {
 
 bool InGroup(int16_t group) { return group >= 1 && group <= kSlideGroups; }
 
-std::string GroupRandom(PluginState& state, int16_t group) {
+std::string SlidePage(PluginState& state, const std::string& name, const std::string& server, int32_t width,
+                      int32_t height, const std::string& refresh, const std::string& folder, bool withPicture);
+
+// The page without the address of the copy it waits on.
+std::string WithoutCopy(std::string page, const SlideWait& wait) {
+    page.erase(wait.at, wait.address.size());
+    return page;
+}
+
+// Gives the slide to `later`: at once when it waits on no copy; else, when `waitForCopy`, once the
+// copy is made (without it when it could not be), or at once without it.
+void GiveWhenShrunk(PluginState& state, const std::string& page, const std::optional<SlideWait>& wait, bool waitForCopy,
+                    const std::shared_ptr<script::PageLater>& later) {
+    if (!wait) return later->Give(page);
+    const std::string without = WithoutCopy(page, *wait);
+    if (waitForCopy && SlideShrinker(state).Join(wait->copy, [later, page, without](bool shrunk, const std::string&) {
+            later->Give(shrunk ? page : without);
+        }))
+        return;
+    later->Give(without);
+}
+
+// The slide of one picture: its page at once when its size is known (or not needed), else once
+// it is measured. A caller that can wait has it measured off the loop (a share may hold the file)
+// and the slide comes later; `keep` caches the size where the picture is listed.
+vb::Variant PictureSlide(PluginState& state, const std::string& name, const std::string& server, int32_t width,
+                         int32_t height, const std::string& refresh, const std::string& folder,
+                         const std::function<void(int32_t, int32_t)>& keep) {
+    using SlideWaits = WebServerState::SlideWaits;
+    if (width >= 0 || state.settings.Wallpaper)
+        return vb::Variant(BuildSlideshow(state, name, server, width, height, refresh, folder));
+    const std::string path = folder + "\\" + name;
+    const SlideWaits waits = state.web.SlideMayWait;
+    if (waits == SlideWaits::Nothing) {
+        Measure(state, path, width, height);
+        keep(width, height);
+        return vb::Variant(BuildSlideshow(state, name, server, width, height, refresh, folder));
+    }
+    ShareFiles& share = ShareFilesOf(state);
+    // An earlier look at the picture is still stuck on its share: no picture this time.
+    if (share.Stuck(path)) return vb::Variant(SlidePage(state, name, server, 0, 0, refresh, folder, false));
+    auto later = std::make_shared<script::PageLater>();
+    const bool appliance = state.web.SlideClientIsAppliance;
+    share.Run<Measured>(
+        path, [path] { return MeasureHere(path); },
+        [&state, later, name, server, refresh, folder, path, keep, appliance, waits](const std::optional<Measured>& m) {
+            if (!m) {
+                vb::Try([&] {
+                    state.Host().Writelog(webtext::kSource, "ReadImageInfo file " + Backslashed(path) + kShareSilent);
+                });
+                later->Give(SlidePage(state, name, server, 0, 0, refresh, folder, false));
+                return;
+            }
+            TellUnread(state, path, *m);
+            keep(m->width, m->height);
+            state.web.SlideClientIsAppliance = appliance;
+            const bool shrinkOffLoop = state.web.ShrinkOffLoop;
+            state.web.ShrinkOffLoop = true;
+            state.web.PendingSlide.reset();
+            const std::string page = BuildSlideshow(state, name, server, m->width, m->height, refresh, folder);
+            state.web.ShrinkOffLoop = shrinkOffLoop;
+            GiveWhenShrunk(state, page, TakeSlideWait(state), waits == SlideWaits::SizeAndCopy, later);
+        });
+    return vb::Variant(vb::ObjectRef(later));
+}
+
+// The next picture of a list as a slide (PictureSlide).
+vb::Variant RandomSlide(PluginState& state, PictureList& list, const std::string& server, const std::string& folder) {
+    vb::Variant slide;
+    page_frame::Trapped(state, "BuildRandomSlideshow: ", [&] {
+        const auto count = static_cast<int32_t>(list.files.size());
+        int32_t& index = state.web.NextPictureIndex;
+        if (state.settings.DontRandomize) {
+            // One index serves every list: past the end of a shorter list it wraps too.
+            index = index + 1 < count ? index + 1 : 0;
+        } else {
+            index = std::min(count - 1, static_cast<int32_t>(vb::Rnd() * static_cast<float>(count)));
+        }
+        const auto i = static_cast<std::size_t>(index);
+        const std::string name = list.files[i];
+        // The list may be made anew before the size is read.
+        auto keep = [&list, i, name](int32_t width, int32_t height) {
+            if (i >= list.files.size() || list.files[i] != name || i >= list.widths.size() || i >= list.heights.size())
+                return;
+            list.widths[i] = width;
+            list.heights[i] = height;
+        };
+        slide = PictureSlide(state, name, server, list.widths[i], list.heights[i],
+                             state.settings.SlideshowUpdateInterval, folder, keep);
+    });
+    if (slide.isEmpty()) return vb::Variant(std::string());
+    return slide;
+}
+
+vb::Variant GroupRandom(PluginState& state, int16_t group) {
     ZephraSettings& s = state.settings;
     if (InGroup(group) && !s.GroupFiles[static_cast<std::size_t>(group)].files[0].empty()) {
         const auto g = static_cast<std::size_t>(group);
-        return BuildRandomSlideshow(state, s.GroupFiles[g], s.GroupServerPath[g], s.GroupFolderPath[g]);
+        return RandomSlide(state, s.GroupFiles[g], s.GroupServerPath[g], s.GroupFolderPath[g]);
     }
-    return BuildRandomSlideshow(state, s.SlideFiles, s.ImageServer, s.ImagePath);
+    return RandomSlide(state, s.SlideFiles, s.ImageServer, s.ImagePath);
 }
 
-std::string LinksAnswer(PluginState& state, const ZephraEntry* appliance) {
+// The links file's text, read where the caller stands (the loop, or a thread beside it: the HTML
+// folder may be a share); none with the error when it cannot be read. A regular file only: a
+// pipe would hold its reader.
+struct LinksText {
+    std::string text;
+    std::optional<vb::ErrObject> unread;
+};
+
+LinksText ReadLinksFile(const std::string& path) {
+    LinksText read;
+    windows::FileSystemObject fso;
+    if (!vb::Try([&] {
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(windows::MapPath(path).native, ec))
+                vb::raise(vb::errors::FileNotFound);
+            auto stream = fso.OpenTextFile(path);
+            read.text = stream->ReadAll();
+            stream->Close();
+        })) {
+        read.unread = vb::Err();
+        vb::Err().Clear();
+    }
+    return read;
+}
+
+vb::Variant LinksAnswer(PluginState& state, const ZephraEntry* appliance) {
     ZephraSettings& s = state.settings;
     if (appliance) {
         Zephra& z = *appliance->Object;
@@ -199,27 +352,35 @@ std::string LinksAnswer(PluginState& state, const ZephraEntry* appliance) {
         state.Host().SetDeviceString(appliance->ZephraDC, FormatValue(state, 0, s.Links));
         state.Host().SetDeviceLastChange(appliance->ZephraDC, vb::Now());
     }
-    windows::FileSystemObject fso;
+    const bool wrapped = s.Links == s.LinksFile;
+    if (!wrapped && vb::InStr(s.Links, ".asp", vb::CompareMethod::Text) > 0)
+        return vb::Variant("<HTML><BODY onload='document.status.submit()'><form name='status' action='" + s.Links +
+                           "'><input type='hidden' name='dkvZephraSlideshow' value='Stopped' ></form><BODY></HTML>");
+    const std::string path = state.Host().GetAppPath() + "\\HTML\\" + s.Links;
     // A links file that cannot be read is named in the log; the answer is then empty.
-    bool read = true;
-    auto fileText = [&](const std::string& name) {
-        const std::string path = state.Host().GetAppPath() + "\\HTML\\" + name;
-        std::string text;
-        read = vb::Try([&] {
-            auto stream = fso.OpenTextFile(path);
-            text = stream->ReadAll();
-            stream->Close();
-        });
-        if (!read) vb::Try([&] { WriteLog(state.Host(), webtext::kSource, kLinksFileUnread + path); });
-        return text;
+    auto answer = [&state, path, wrapped](const LinksText& read) {
+        if (read.unread) {
+            vb::Err() = *read.unread;
+            vb::Try([&] { WriteLog(state.Host(), webtext::kSource, kLinksFileUnread + path); });
+            return std::string();
+        }
+        return wrapped ? "<html><Body bgcolor='black'>" + read.text + "</body></html>" : read.text;
     };
-    if (s.Links == s.LinksFile) {
-        const std::string text = fileText(s.Links);
-        return read ? "<html><Body bgcolor='black'>" + text + "</body></html>" : std::string();
-    }
-    if (vb::InStr(s.Links, ".asp", vb::CompareMethod::Text) == 0) return fileText(s.Links);
-    return "<HTML><BODY onload='document.status.submit()'><form name='status' action='" + s.Links +
-           "'><input type='hidden' name='dkvZephraSlideshow' value='Stopped' ></form><BODY></HTML>";
+    if (state.web.SlideMayWait == WebServerState::SlideWaits::Nothing) return vb::Variant(answer(ReadLinksFile(path)));
+    // A caller that can wait has the file read off the loop, bounded.
+    ShareFiles& share = ShareFilesOf(state);
+    if (share.Stuck(path)) return vb::Variant(std::string());
+    auto later = std::make_shared<script::PageLater>();
+    share.Run<LinksText>(
+        path, [path] { return ReadLinksFile(path); },
+        [&state, later, path, answer](const std::optional<LinksText>& read) {
+            if (!read) {
+                vb::Try([&] { state.Host().Writelog(webtext::kSource, kLinksFileUnread + path + kShareSilent); });
+                return later->Give(std::string());
+            }
+            later->Give(answer(*read));
+        });
+    return vb::Variant(vb::ObjectRef(later));
 }
 
 // The next slide of an appliance's group: rows visited in order, wrapping at the first empty
@@ -245,7 +406,7 @@ vb::Variant ApplianceSlide(PluginState& state, const vb::Variant& request, const
     if (vb::InStr(name, ".") == 0) {
         if (z.SlideCount() > 0) {
             z.LetSlideCount(static_cast<int16_t>(z.SlideCount() - 1));
-            return vb::Variant(GroupRandom(state, group));
+            return GroupRandom(state, group);
         }
         const int16_t interval = s.SlideshowUpdateSeconds > 0 ? s.SlideshowUpdateSeconds : int16_t{1};
         z.LetSlideCount(static_cast<int16_t>(vb::roundToInteger(static_cast<double>(rowSeconds(row)) / interval)));
@@ -257,7 +418,7 @@ vb::Variant ApplianceSlide(PluginState& state, const vb::Variant& request, const
 
     if (vb::InStr(name, ".") == 0) {
         z.LetSlideCount(static_cast<int16_t>(z.SlideCount() - 1));
-        return vb::Variant(GroupRandom(state, group));
+        return GroupRandom(state, group);
     }
     const std::string extension = vb::Mid(name, vb::InStr(name, "."));
     const std::string seconds = std::to_string(rowSeconds(row));
@@ -265,10 +426,15 @@ vb::Variant ApplianceSlide(PluginState& state, const vb::Variant& request, const
         if (later) return vb::Variant(vb::ObjectRef(ASPSlideLater(state, request, response, name, seconds)));
         return vb::Variant(ASPSlide(state, request, response, name, seconds));
     }
-    int32_t& width = s.SlideRowWidth[g][static_cast<std::size_t>(row)];
-    int32_t& height = s.SlideRowHeight[g][static_cast<std::size_t>(row)];
-    if (width < 0 && !s.Wallpaper) Measure(state, s.GroupFolderPath[g] + "\\" + name, width, height);
-    return vb::Variant(BuildSlideshow(state, name, s.GroupServerPath[g], width, height, seconds, s.GroupFolderPath[g]));
+    const auto r = static_cast<std::size_t>(row);
+    // The row may name another picture by the time its size is read.
+    auto keep = [&s, g, r, name](int32_t width, int32_t height) {
+        if (s.SlideRowPath[g][r] != name) return;
+        s.SlideRowWidth[g][r] = width;
+        s.SlideRowHeight[g][r] = height;
+    };
+    return PictureSlide(state, name, s.GroupServerPath[g], s.SlideRowWidth[g][r], s.SlideRowHeight[g][r], seconds,
+                        s.GroupFolderPath[g], keep);
 }
 
 vb::Variant SlideshowAnswer(PluginState& state, const vb::Variant& request, const vb::Variant& response, bool later) {
@@ -288,10 +454,10 @@ vb::Variant SlideshowAnswer(PluginState& state, const vb::Variant& request, cons
         }
         state.web.SlideClientIsAppliance = appliance != nullptr;
         if (vb::CStr(GetQueryStringItem(state, request, "ClientAction")) == "links" || state.SlideshowMenuState == 2) {
-            answer = vb::Variant(LinksAnswer(state, appliance));
+            answer = LinksAnswer(state, appliance);
         } else if (!appliance) {
-            answer = vb::Variant(BuildRandomSlideshow(state, state.settings.SlideFiles, state.settings.ImageServer,
-                                                      state.settings.ImagePath));
+            answer =
+                RandomSlide(state, state.settings.SlideFiles, state.settings.ImageServer, state.settings.ImagePath);
         } else {
             answer = ApplianceSlide(state, request, response, *appliance->Object, later);
         }
@@ -307,28 +473,21 @@ std::string ZephraSlideshow_ASP(PluginState& state, const vb::Variant& request, 
 }
 
 vb::Variant ZephraSlideshowAnswer(PluginState& state, const vb::Variant& request, const vb::Variant& response) {
-    return SlideshowAnswer(state, request, response, true);
+    state.web.ShrinkOffLoop = true;
+    state.web.SlideMayWait = WebServerState::SlideWaits::SizeAndCopy;
+    const vb::Variant answer = SlideshowAnswer(state, request, response, true);
+    state.web.SlideMayWait = WebServerState::SlideWaits::Nothing;
+    state.web.ShrinkOffLoop = false;
+    const std::optional<SlideWait> wait = TakeSlideWait(state);
+    if (!wait || answer.isObject()) return answer;
+    auto later = std::make_shared<script::PageLater>();
+    GiveWhenShrunk(state, vb::CStr(answer), wait, true, later);
+    return vb::Variant(vb::ObjectRef(later));
 }
 
 std::string BuildRandomSlideshow(PluginState& state, PictureList& list, const std::string& server,
                                  const std::string& folder) {
-    std::string page;
-    page_frame::Trapped(state, "BuildRandomSlideshow: ", [&] {
-        const auto count = static_cast<int32_t>(list.files.size());
-        int32_t& index = state.web.NextPictureIndex;
-        if (state.settings.DontRandomize) {
-            // One index serves every list: past the end of a shorter list it wraps too.
-            index = index + 1 < count ? index + 1 : 0;
-        } else {
-            index = std::min(count - 1, static_cast<int32_t>(vb::Rnd() * static_cast<float>(count)));
-        }
-        const auto i = static_cast<std::size_t>(index);
-        if (list.widths[i] < 0 && !state.settings.Wallpaper)
-            Measure(state, folder + "\\" + list.files[i], list.widths[i], list.heights[i]);
-        page = BuildSlideshow(state, list.files[i], server, list.widths[i], list.heights[i],
-                              state.settings.SlideshowUpdateInterval, folder);
-    });
-    return page;
+    return vb::CStr(RandomSlide(state, list, server, folder));
 }
 
 std::string SlideHead(const std::string& seconds) {
@@ -337,6 +496,13 @@ std::string SlideHead(const std::string& seconds) {
 
 std::string BuildSlideshow(PluginState& state, const std::string& name, const std::string& server, int32_t width,
                            int32_t height, const std::string& refresh, const std::string& folder) {
+    return SlidePage(state, name, server, width, height, refresh, folder, true);
+}
+
+namespace {
+
+std::string SlidePage(PluginState& state, const std::string& name, const std::string& server, int32_t width,
+                      int32_t height, const std::string& refresh, const std::string& folder, bool withPicture) {
     const ZephraSettings& s = state.settings;
     std::string page;
     page_frame::Trapped(state, "BuildSlideshow: ", [&] {
@@ -355,7 +521,7 @@ std::string BuildSlideshow(PluginState& state, const std::string& name, const st
         page += " src='";
         if (s.Wallpaper) {
             page += "/images/Zephra/blank5x5.gif' width='625'>";
-        } else {
+        } else if (withPicture) {
             const std::string picture = Resize(state, name, height, width, folder);
             const std::string src = picture.empty() ? std::string() : PictureBelow(server, picture);
             std::optional<SlideWait>& wait = state.web.PendingSlide;
@@ -364,12 +530,16 @@ std::string BuildSlideshow(PluginState& state, const std::string& name, const st
                 wait->address = src;
             }
             page += src + "'>";
+        } else {
+            page += "'>";
         }
         page += "</a></td>    </tr>  </table>  </center></div></body></html>";
         if (s.DebugLog) DumpStringToFile(state, "ac", page);
     });
     return page;
 }
+
+}  // namespace
 
 std::string Resize(PluginState& state, const std::string& name, int32_t height, int32_t width,
                    const std::string& folder) {
@@ -461,17 +631,18 @@ std::string Resize(PluginState& state, const std::string& name, int32_t height, 
 
 namespace {
 
-// The slide with any picture still to be shrunk shrunk off the loop, the page going without it.
+// The slide with any picture still to be shrunk shrunk off the loop, the page going without it;
+// a caller that can take the page later has a picture of unknown size measured off the loop.
 vb::Variant WithoutPictureBeingShrunk(PluginState& state, const vb::Variant& request, const vb::Variant& response,
                                       bool later) {
     state.web.ShrinkOffLoop = true;
+    state.web.SlideMayWait = later ? WebServerState::SlideWaits::Size : WebServerState::SlideWaits::Nothing;
     const vb::Variant answer = SlideshowAnswer(state, request, response, later);
+    state.web.SlideMayWait = WebServerState::SlideWaits::Nothing;
     state.web.ShrinkOffLoop = false;
     const std::optional<SlideWait> wait = TakeSlideWait(state);
     if (!wait || answer.isObject()) return answer;
-    std::string page = vb::CStr(answer);
-    page.erase(wait->at, wait->address.size());
-    return vb::Variant(page);
+    return vb::Variant(WithoutCopy(vb::CStr(answer), *wait));
 }
 
 }  // namespace

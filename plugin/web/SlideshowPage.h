@@ -22,16 +22,19 @@ struct PageSide;
 // the host web server's request and response objects serve as well as the plug-in's own.
 std::string ZephraSlideshow_ASP(PluginState& state, const vb::Variant& request, const vb::Variant& response);
 // The same answer for a server that can wait for it: a slide of an .asp page comes later, as a
-// script::PageLater made on the plug-in's page thread (HTMLIncludes.h ASPSlideLater); any other
-// is its text at once.
+// script::PageLater made on the plug-in's page thread (HTMLIncludes.h ASPSlideLater); one whose
+// picture is measured (its folder may be a share that stops answering: bounded, the slide then
+// goes without it) or shrunk off the loop comes later too, once that is done; any other is its
+// text at once.
 vb::Variant ZephraSlideshowAnswer(PluginState& state, const vb::Variant& request, const vb::Variant& response);
 // The same for a caller that must answer at once (the host's pages): a picture still to be
 // shrunk is shrunk off the loop, and this page goes without it; a later one shows the copy.
 std::string ZephraSlideshowAtOnce(PluginState& state, const vb::Variant& request, const vb::Variant& response);
 // The same as ZephraSlideshowAnswer for the host's pages, which wait on a thread of their own:
-// an .asp slide comes later, and a picture still to be shrunk goes as ZephraSlideshowAtOnce.
+// an .asp slide and a picture being measured come later, and a picture still to be shrunk goes
+// as ZephraSlideshowAtOnce.
 vb::Variant ZephraSlideshowAnswerAtOnce(PluginState& state, const vb::Variant& request, const vb::Variant& response);
-// The page of the next picture of a list, measuring it first when its size is not known.
+// The page of the next picture of a list, measuring it first (at once) when its size is not known.
 std::string BuildRandomSlideshow(PluginState& state, PictureList& list, const std::string& server,
                                  const std::string& folder);
 // The start of every slide up to its body: the refresh that loads the slideshow page again

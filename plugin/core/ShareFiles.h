@@ -1,0 +1,80 @@
+#pragma once
+// File work on a folder that may sit on a network share (the HTML folder with its pictures, the
+// speech and phone-book folders, the marker share): it runs off the loop (forms/OffLoop.h),
+// bounded, and its answer comes back as a loop event, so that a share that stops answering holds
+// only the request or command that needs the file. At most 64 looks (as many threads as OffLoop runs) are awaited at once, later
+// ones waiting their turn (answered none if their bound has passed by then); a file whose earlier
+// look is still stuck on its share is not looked at again while it is, so it holds one thread at
+// most.
+
+#include <any>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "forms/Loop.h"
+#include "forms/OffLoop.h"
+
+namespace zephra {
+
+class PluginState;
+
+// How long one look at a file on a share may take before its request goes on without it.
+inline constexpr std::chrono::milliseconds kShareBound{5000};
+// Said after the file's name in the one log line of a look that took longer.
+inline constexpr const char* kShareSilent = ": no answer from its folder within 5 s";
+
+class ShareFiles {
+public:
+    static constexpr std::size_t kMostLooks = 64;
+
+    ShareFiles() = default;
+    ShareFiles(const ShareFiles&) = delete;
+    ShareFiles& operator=(const ShareFiles&) = delete;
+
+    // Runs `work` on `file` off the loop; `answer` runs once on the loop with what it returned, or
+    // with none when the share has not answered within kShareBound of the call.
+    template <class T>
+    void Run(const std::string& file, std::function<T()> work, std::function<void(const std::optional<T>&)> answer) {
+        RunAny(
+            file, [work = std::move(work)]() -> std::any { return work(); },
+            [answer = std::move(answer)](const std::any& result) {
+                answer(result.has_value() ? std::optional<T>(std::any_cast<const T&>(result)) : std::nullopt);
+            });
+    }
+    // An earlier look at the file, past its bound, has not come back from its share yet.
+    bool Stuck(const std::string& file);
+
+    struct Look;
+
+private:
+    struct Asked {
+        std::string file;
+        std::function<std::any()> work;
+        std::function<void(const std::any&)> answer;
+        forms::Loop::TimePoint at;                     // on the loop's clock
+        std::chrono::steady_clock::time_point realAt;  // a share answers in real time
+    };
+    void RunAny(const std::string& file, std::function<std::any()> work, std::function<void(const std::any&)> answer);
+    static std::chrono::milliseconds Left(const Asked& asked);
+    void Start(Asked asked);
+    void Await(const std::shared_ptr<Look>& look, std::shared_ptr<Asked> asked, bool first);
+    void Answered(const std::shared_ptr<Asked>& asked, const std::any& result);
+    void StartWaiting();
+    void Sweep();
+
+    std::map<std::string, std::shared_ptr<Look>> overdue_;  // by file: looks past their bound, while they run
+    std::deque<Asked> waiting_;                             // beyond kMostLooks, oldest first
+    std::list<std::unique_ptr<forms::OffLoop>> calls_;      // not yet answered
+    std::size_t running_ = 0;                               // looks asked and not yet answered
+};
+
+// The plug-in's share looks, dropped (answering nothing more) with the plug-in state.
+ShareFiles& ShareFilesOf(PluginState& state);
+
+}  // namespace zephra

@@ -1,0 +1,298 @@
+// A file on a share that stops answering holds only the request or command that needs it,
+// through zephra-host and appliance-sim: a lease this test holds on the file makes every open of
+// it wait, as a share that stops answering does. A slideshow picture, the slideshow's links page,
+// a page and a picture of the HTML folder and a WAV file on a network path are each asked for
+// while a timed status page, the hall's command and a host statement run beside: those keep their
+// pace, the held request gets its answer after its bound (the file named once in the log), and
+// once the share answers again the file is served.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "HostEndToEnd.h"
+
+namespace host_e2e {
+namespace {
+
+// Far above what a loaded machine needs to send a command or answer a page, far below the 45 s a
+// held open waits before the system breaks the lease.
+constexpr std::chrono::seconds kPrompt{8};
+// The plug-in's bound for one look at a file on a share.
+constexpr std::chrono::seconds kShareBound{5};
+
+using simkit::testing::ChildProcess;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// A write lease on a file: any other process that opens it waits until the lease is let go (or
+// the system's 45 s pass), while a look at its kind and size answers at once.
+class Lease {
+public:
+    explicit Lease(const std::filesystem::path& file) {
+        // The system tells the holder that someone waits; the holder lets go when it chooses.
+        std::signal(SIGIO, SIG_IGN);
+        fd_ = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        held_ = fd_ >= 0 && ::fcntl(fd_, F_SETLEASE, F_WRLCK) == 0;
+    }
+    ~Lease() { LetGo(); }
+    bool held() const { return held_; }
+    void LetGo() {
+        if (fd_ < 0) return;
+        ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+// A GET from `local` (an appliance's address) to the plug-in's server; the whole answer, read
+// until the server closes (empty after a minute).
+std::string GetFrom(const std::string& local, int port, const std::string& target) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    ::inet_pton(AF_INET, local.c_str(), &at.sin_addr);
+    std::string answer;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) {
+        at.sin_port = htons(static_cast<uint16_t>(port));
+        ::inet_pton(AF_INET, "127.0.0.1", &at.sin_addr);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) {
+            const std::string request = "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+            ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+            const auto end = Clock::now() + seconds(60);
+            char buffer[4096];
+            while (Clock::now() < end) {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 100) <= 0) continue;
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                answer.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+    }
+    ::close(fd);
+    return answer;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t found = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+    return found;
+}
+
+// Beside a request held by a share: the status page, the hall's volume `level` and a host
+// statement each keep their pace.
+void ExpectOthersKeepTheirPace(ChildProcess& host, const Appliances& appliances, int port, int level) {
+    const auto pageAsked = Clock::now();
+    const std::string status =
+        answerTo(port, "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n", seconds(60));
+    EXPECT_EQ(status.rfind("HTTP/1.0 200 OK", 0), 0u) << status.substr(0, 200);
+    EXPECT_LT(Clock::now() - pageAsked, kPrompt);
+    const auto hallAsked = Clock::now();
+    host.writeLine("ZephraVolume \"hall\", " + std::to_string(level));
+    EXPECT_TRUE(appliances.waitFor("hall", "/volume.shtml?" + std::to_string(level) + " ok", 1, seconds(60)));
+    EXPECT_LT(Clock::now() - hallAsked, kPrompt);
+    const auto statementAsked = Clock::now();
+    host.writeLine("? \"<statement " + std::to_string(level) + ">\"");
+    EXPECT_TRUE(host.waitForLine("= <statement " + std::to_string(level) + ">", seconds(60)));
+    EXPECT_LT(Clock::now() - statementAsked, kPrompt);
+}
+
+TEST(SlowShare, ASlideWhosePictureHangsOnItsShareHoldsOnlyItsOwnRequest) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-slowshare-" + std::to_string(getpid()) + ".log");
+    {
+        Appliances appliances(simLog);
+        simkit::testing::ReservedPort serverPort;
+        HostFolder folder(appliances, {"Kitchen", "Hall"},
+                          {"ServerPort=" + std::to_string(serverPort.port()), "SlideshowPath=slides", "DontRandomize=1",
+                           "SlideshowUpdateInterval=20"});
+        const std::filesystem::path picture = folder.path() / "HTML" / "slides" / "held.gif";
+        std::filesystem::create_directories(picture.parent_path());
+        ASSERT_EQ(std::system(("convert -size 40x30 xc:gray '" + picture.string() + "'").c_str()), 0);
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+        const std::string kitchen = appliances.http("kitchen").substr(0, appliances.http("kitchen").find(':'));
+
+        Lease lease(picture);
+        ASSERT_TRUE(lease.held());
+        const auto asked = Clock::now();
+        auto slide = std::async(std::launch::async, [&] {
+            std::string answer = GetFrom(kitchen, serverPort.port(), "/ZephraSlideshow.asp");
+            return std::make_pair(answer, Clock::now() - asked);
+        });
+        std::this_thread::sleep_for(milliseconds(500));
+
+        // The status page, the hall's command and a host statement keep their pace meanwhile.
+        ExpectOthersKeepTheirPace(host, appliances, serverPort.port(), 33);
+
+        // The kitchen's slide comes after the bound, without the picture; the file named once.
+        const auto [page, took] = slide.get();
+        EXPECT_GE(took, kShareBound - milliseconds(500));
+        EXPECT_LT(took, kShareBound + kPrompt);
+        EXPECT_EQ(page.rfind("HTTP/1.0 200 OK", 0), 0u) << page;
+        EXPECT_TRUE(holds(page, "<meta http-equiv=\"Refresh\" content=\"20; URL=/ZephraSlideshow.asp\">")) << page;
+        EXPECT_TRUE(holds(page, " src=''>")) << page;
+        EXPECT_FALSE(holds(page, "held.gif")) << page;
+        const std::string silent = "held.gif: no answer from its folder within 5 s";
+        EXPECT_EQ(Count(folder.log(), silent), 1u) << folder.log();
+
+        // Asked again while the share still holds the file: answered at once, no second line, no
+        // second reader left waiting on it.
+        const auto againAsked = Clock::now();
+        const std::string again = GetFrom(kitchen, serverPort.port(), "/ZephraSlideshow.asp");
+        EXPECT_LT(Clock::now() - againAsked, kPrompt);
+        EXPECT_TRUE(holds(again, " src=''>")) << again;
+        EXPECT_EQ(Count(folder.log(), silent), 1u) << folder.log();
+
+        // The share answers again: the next slide shows the picture.
+        lease.LetGo();
+        std::string shown;
+        for (const auto end = Clock::now() + seconds(30); Clock::now() < end;) {
+            shown = GetFrom(kitchen, serverPort.port(), "/ZephraSlideshow.asp");
+            if (holds(shown, "held.gif'")) break;
+            std::this_thread::sleep_for(milliseconds(200));
+        }
+        EXPECT_TRUE(holds(shown, "/slides/held.gif'>")) << shown;
+
+        // The kitchen leaves the slideshow for its links page, whose file hangs the same way: the
+        // page comes empty after the bound, the file named once; then it is served again.
+        const std::filesystem::path links = folder.write("HTML/links_touchscreen.htm", "<a href='x'>links</a>");
+        {
+            Lease held(links);
+            ASSERT_TRUE(held.held());
+            const auto linksAsked = Clock::now();
+            auto linksPage = std::async(std::launch::async, [&] {
+                std::string answer = GetFrom(kitchen, serverPort.port(), "/ZephraSlideshow.asp?ClientAction=links");
+                return std::make_pair(answer, Clock::now() - linksAsked);
+            });
+            std::this_thread::sleep_for(milliseconds(500));
+            ExpectOthersKeepTheirPace(host, appliances, serverPort.port(), 37);
+            const auto [answer, took] = linksPage.get();
+            EXPECT_GE(took, kShareBound - milliseconds(500));
+            EXPECT_LT(took, kShareBound + kPrompt);
+            EXPECT_TRUE(answer.rfind("HTTP/1.0 200 OK", 0) == 0 && answer.ends_with("\r\n\r\n")) << answer;
+            EXPECT_EQ(Count(folder.log(), "links_touchscreen.htm: no answer from its folder within 5 s"), 1u)
+                << folder.log();
+        }
+        EXPECT_TRUE(GetFrom(kitchen, serverPort.port(), "/ZephraSlideshow.asp?ClientAction=links")
+                        .ends_with("<html><Body bgcolor='black'><a href='x'>links</a></body></html>"));
+        EXPECT_EQ(host.terminate(), 0);
+    }
+    std::filesystem::remove(simLog);
+}
+
+// A page and a picture of the plug-in's HTML folder whose share stops answering: each request
+// gets the server's not-found answer after its bound, the file named once in the log, while the
+// status page, the hall's command and a host statement keep their pace. Once the share answers again, both are served.
+TEST(SlowShare, AFileOfTheHtmlFolderThatHangsHoldsOnlyItsOwnRequest) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-slowfile-" + std::to_string(getpid()) + ".log");
+    {
+        Appliances appliances(simLog);
+        simkit::testing::ReservedPort serverPort;
+        HostFolder folder(appliances, {"Kitchen", "Hall"}, {"ServerPort=" + std::to_string(serverPort.port())});
+        const std::filesystem::path page = folder.write("HTML/held.htm", "<p>held</p>");
+        const std::filesystem::path picture = folder.write("HTML/held.gif", std::string(2500, 'g'));
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+
+        for (const std::filesystem::path& file : {page, picture}) {
+            const std::string name = file.filename().string();
+            SCOPED_TRACE(name);
+            Lease lease(file);
+            ASSERT_TRUE(lease.held());
+            const auto asked = Clock::now();
+            auto fetched = std::async(std::launch::async, [&] {
+                std::string answer = GetFrom("127.0.0.1", serverPort.port(), "/" + name);
+                return std::make_pair(answer, Clock::now() - asked);
+            });
+            std::this_thread::sleep_for(milliseconds(500));
+            ExpectOthersKeepTheirPace(host, appliances, serverPort.port(), name == "held.htm" ? 34 : 35);
+
+            const auto [answer, took] = fetched.get();
+            EXPECT_GE(took, kShareBound - milliseconds(500));
+            EXPECT_LT(took, kShareBound + kPrompt);
+            EXPECT_EQ(answer.rfind("HTTP/1.1 200 Object Not Found\r\n", 0), 0u) << answer;
+            EXPECT_EQ(Count(folder.log(), name + ": no answer from its folder within 5 s"), 1u) << folder.log();
+            lease.LetGo();
+        }
+        // The share answers again: both are served whole.
+        EXPECT_TRUE(GetFrom("127.0.0.1", serverPort.port(), "/held.htm").ends_with("\r\n\r\n<p>held</p>"));
+        EXPECT_TRUE(
+            GetFrom("127.0.0.1", serverPort.port(), "/held.gif").ends_with("\r\n\r\n" + std::string(2500, 'g')));
+        EXPECT_EQ(host.terminate(), 0);
+    }
+    std::filesystem::remove(simLog);
+}
+
+// A WAV file on a network share that stops answering: the kitchen's WAV command waits in its
+// queue while the file is copied off the loop, so the hall's command, the status page and a host
+// statement keep their pace; after the bound the kitchen's WAV is refused (the file named once)
+// and the kitchen's next command goes. Once the share answers again, the WAV is played.
+TEST(SlowShare, AWavFileOnAShareThatHangsHoldsOnlyItsOwnAppliance) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-slowwav-" + std::to_string(getpid()) + ".log");
+    {
+        Appliances appliances(simLog);
+        simkit::testing::ReservedPort serverPort;
+        HostFolder folder(appliances, {"Kitchen", "Hall"}, {"ServerPort=" + std::to_string(serverPort.port())});
+        const std::filesystem::path wav = folder.path() / "nas" / "Media" / "chime.wav";
+        std::filesystem::create_directories(wav.parent_path());
+        ASSERT_EQ(std::system(("sox -n -r 22050 -c 1 -b 16 '" + wav.string() + "' synth 1 sine 440").c_str()), 0);
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+
+        Lease lease(wav);
+        ASSERT_TRUE(lease.held());
+        const auto asked = Clock::now();
+        host.writeLine(R"(? "<" & ZephraWav("kitchen", "\\nas\Media\chime.wav") & ">")");
+        const std::optional<std::string> tag = host.waitForLine("= <", seconds(60));
+        ASSERT_TRUE(tag);
+        EXPECT_NE(*tag, "= <>");
+        EXPECT_LT(Clock::now() - asked, kPrompt);
+        host.writeLine(R"(ZephraVolume "kitchen", 41)");
+
+        ExpectOthersKeepTheirPace(host, appliances, serverPort.port(), 36);
+
+        // The kitchen's volume waited behind its WAV, which was refused at the bound.
+        EXPECT_TRUE(appliances.waitFor("kitchen", "/volume.shtml?41 ok", 1, seconds(60)));
+        const Clock::duration volumeTook = Clock::now() - asked;
+        EXPECT_GE(volumeTook, kShareBound - milliseconds(500));
+        EXPECT_LT(volumeTook, kShareBound + kPrompt);
+        EXPECT_TRUE(appliances.matching("kitchen", "/loadWav.shtml").empty());
+        const std::string silent = "chime.wav: no answer from its folder within 5 s";
+        EXPECT_EQ(Count(folder.log(), silent), 1u) << folder.log();
+        EXPECT_TRUE(holds(folder.log(), "(the file could not be copied whole)")) << folder.log();
+
+        // The share answers again: the WAV is copied and played.
+        lease.LetGo();
+        std::this_thread::sleep_for(milliseconds(500));
+        host.writeLine(R"(ZephraWav "kitchen", "\\nas\Media\chime.wav")");
+        EXPECT_TRUE(appliances.waitFor("kitchen", "/loadWav.shtml?", 1, seconds(30)))
+            << ::testing::PrintToString(appliances.lines("kitchen")) << folder.log();
+        EXPECT_EQ(host.terminate(), 0);
+    }
+    std::filesystem::remove(simLog);
+}
+
+}  // namespace
+}  // namespace host_e2e
