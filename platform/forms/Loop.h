@@ -70,7 +70,8 @@ public:
     void stop();
 
     // Runs events in real time until `done` holds or `realTimeout` has passed; returns
-    // done(). A manual clock does not move: this is how a test waits for a socket event.
+    // done(). A manual clock does not move: this is how a test waits for a socket event. It
+    // pumps from the loop's own stack (a test's); on a caller's stack it resumes no other caller.
     bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds realTimeout);
 
     // Waits in loop time, running events meanwhile, until `done` holds or the loop's clock
