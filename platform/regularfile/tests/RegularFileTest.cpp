@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -47,6 +48,12 @@ TEST_F(RegularFileTest, PipesFoldersAndDevicesAreRefusedAtOnce) {
     // A writer that opens the pipe once a reader has it and writes for as long as it stays open.
     std::atomic<bool> done{false};
     std::thread writer([&] {
+        // The reader may close between this open and the write: the write then fails with EPIPE
+        // rather than end the test by its signal.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
         while (!done) {
             const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
             if (fd >= 0) {
