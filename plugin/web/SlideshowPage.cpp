@@ -553,6 +553,21 @@ std::string Resize(PluginState& state, const std::string& name, int32_t height, 
             const std::string shortName = vb::Mid(source, vb::InStrRev(source, "\\") + 1);
             // Apart from the copies resized for the appliances, which bear the same names.
             const std::string copies = s.ZephraTempPath + kOriginalsFolder;
+            if (state.web.SlideMayWait == WebServerState::SlideWaits::SizeAndCopy) {
+                // Copied off the loop (the folder may be a share): the page waits on the copy.
+                const std::string copy = copies + "\\" + shortName;
+                ShareFiles& share = ShareFilesOf(state);
+                auto kept = [&state, name, shortName](bool copied, const std::string& error) {
+                    KeepOriginals(state, shortName, copied);
+                    if (!copied)
+                        vb::Try([&] { state.Host().Writelog(webtext::kSource, kResizeFailed + name + error); });
+                };
+                address.clear();
+                if (share.Stuck(source) || !SlideShrinker(state).CopyWhole(share, source, copy, kept)) return;
+                state.web.PendingSlide = SlideWait{copy, {}, std::string::npos};
+                address = "/ZephraTemp" + vb::Replace(kOriginalsFolder, "\\", "/") + "/" + shortName;
+                return;
+            }
             if (!fso.FolderExists(copies)) fso.CreateFolder(copies);
             try {
                 fso.CopyFile(source, copies + "\\" + shortName, true);

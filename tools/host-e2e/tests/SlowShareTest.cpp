@@ -173,6 +173,27 @@ TEST(SlowShare, ASlideWhosePictureHangsOnItsShareHoldsOnlyItsOwnRequest) {
         }
         EXPECT_TRUE(holds(shown, "/slides/held.gif'>")) << shown;
 
+        // A browser that is no appliance gets a copy of the picture, made as its slide is asked
+        // for: while the share holds the picture, its slide comes after the bound without it.
+        {
+            Lease held(picture);
+            ASSERT_TRUE(held.held());
+            const auto browserAsked = Clock::now();
+            auto browserSlide = std::async(std::launch::async, [&] {
+                std::string answer = GetFrom("127.0.0.1", serverPort.port(), "/ZephraSlideshow.asp");
+                return std::make_pair(answer, Clock::now() - browserAsked);
+            });
+            std::this_thread::sleep_for(milliseconds(500));
+            ExpectOthersKeepTheirPace(host, appliances, serverPort.port(), 38);
+            const auto [answer, took] = browserSlide.get();
+            EXPECT_GE(took, kShareBound - milliseconds(500));
+            EXPECT_LT(took, kShareBound + kPrompt);
+            EXPECT_TRUE(holds(answer, " src=''>")) << answer;
+            EXPECT_EQ(Count(folder.log(), silent), 2u) << folder.log();
+        }
+        EXPECT_TRUE(
+            holds(GetFrom("127.0.0.1", serverPort.port(), "/ZephraSlideshow.asp"), "/ZephraTemp/Originals/held.gif'>"));
+
         // The kitchen leaves the slideshow for its links page, whose file hangs the same way: the
         // page comes empty after the bound, the file named once; then it is served again.
         const std::filesystem::path links = folder.write("HTML/links_touchscreen.htm", "<a href='x'>links</a>");
