@@ -1,10 +1,10 @@
 // A file on a share that stops answering holds only the request or command that needs it,
 // through zephra-host and appliance-sim: a lease this test holds on the file makes every open of
 // it wait, as a share that stops answering does. A slideshow picture, the slideshow's links page,
-// a page and a picture of the HTML folder and a WAV file on a network path are each asked for
-// while a timed status page, the hall's command and a host statement run beside: those keep their
-// pace, the held request gets its answer after its bound (the file named once in the log), and
-// once the share answers again the file is served.
+// a page and a picture of the HTML folder and WAV files on a network path and in the HTML folder
+// are each asked for while a timed status page, the hall's command and a host statement run
+// beside: those keep their pace, the held request gets its answer after its bound (the file named
+// once in the log), and once the share answers again the file is served.
 
 #include <gtest/gtest.h>
 
@@ -310,6 +310,23 @@ TEST(SlowShare, AWavFileOnAShareThatHangsHoldsOnlyItsOwnAppliance) {
         host.writeLine(R"(ZephraWav "kitchen", "\\nas\Media\chime.wav")");
         EXPECT_TRUE(appliances.waitFor("kitchen", "/loadWav.shtml?", 1, seconds(30)))
             << ::testing::PrintToString(appliances.lines("kitchen")) << folder.log();
+
+        // A WAV named below the HTML folder is measured where it lies: while its folder holds it,
+        // its command waits in the kitchen's queue, then goes with the shortest time-out; the
+        // kitchen's next command follows it, and the others keep their pace meanwhile.
+        const std::filesystem::path bare = folder.path() / "HTML" / "bell.wav";
+        std::filesystem::copy_file(wav, bare);
+        {
+            Lease held(bare);
+            ASSERT_TRUE(held.held());
+            const auto bareAsked = Clock::now();
+            host.writeLine(R"(ZephraWav "kitchen", "bell.wav" : ZephraVolume "kitchen", 42)");
+            ExpectOthersKeepTheirPace(host, appliances, serverPort.port(), 39);
+            EXPECT_TRUE(appliances.waitFor("kitchen", "/volume.shtml?42 ok", 1, seconds(60)));
+            EXPECT_GE(Clock::now() - bareAsked, kShareBound - milliseconds(500));
+            EXPECT_EQ(appliances.matching("kitchen", "/loadWav.shtml?").size(), 2u);
+            EXPECT_GE(Count(folder.log(), "bell.wav: no answer from its folder within 5 s"), 1u) << folder.log();
+        }
         EXPECT_EQ(host.terminate(), 0);
     }
     std::filesystem::remove(simLog);
