@@ -143,9 +143,9 @@ void KeepOriginals(PluginState& state, const std::string& name, bool copied, boo
     if (kept.size() > kOriginalsKept) kept.erase(kept.begin());
     const std::string folder = state.settings.ZephraTempPath + kOriginalsFolder;
     auto tell = [&state](const NotRemoved& failed) {
-        for (const auto& [path, error] : failed) {
-            vb::Err() = error;
-            vb::Try([&] { WriteLog(state.Host(), webtext::kSource, kOriginalNotRemoved + path + ":"); });
+        for (const auto& notRemoved : failed) {
+            vb::Err() = notRemoved.second;
+            vb::Try([&] { WriteLog(state.Host(), webtext::kSource, kOriginalNotRemoved + notRemoved.first + ":"); });
         }
     };
     if (!offLoop) return tell(DeleteOthers(folder, kept));

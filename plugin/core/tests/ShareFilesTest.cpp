@@ -39,8 +39,8 @@ public:
         Release();
         std::filesystem::remove(path_);
     }
-    bool ok() const { return ok_; }
-    const std::filesystem::path& path() const { return path_; }
+    bool Ok() const { return ok_; }
+    const std::filesystem::path& Path() const { return path_; }
     // A writer comes and goes: a reader waiting in its open goes on (and reads the end).
     void Release() {
         for (int i = 0; i < 100; ++i) {
@@ -81,10 +81,10 @@ TEST(ShareFiles, AnAnswerComesAsALoopEvent) {
 
 TEST(ShareFiles, AHeldFileAnswersNoneAfterItsBoundAndIsNotLookedAtAgainWhileItIsStuck) {
     HeldPipe pipe;
-    ASSERT_TRUE(pipe.ok());
+    ASSERT_TRUE(pipe.Ok());
     forms::Loop loop(forms::Loop::ClockKind::Manual);
     ShareFiles share;
-    const std::string file = pipe.path().string();
+    const std::string file = pipe.Path().string();
     std::optional<std::optional<bool>> answer;
     const auto asked = Steady::now();
     const auto askedOnLoop = loop.now();
