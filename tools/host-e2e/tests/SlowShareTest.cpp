@@ -332,5 +332,69 @@ TEST(SlowShare, AWavFileOnAShareThatHangsHoldsOnlyItsOwnAppliance) {
     std::filesystem::remove(simLog);
 }
 
+// The status page's own fragment file hangs on its share: that page comes after the bound
+// without it (the folder named once), later ones at once while the file is stuck, and the hall's
+// command and a host statement keep their pace meanwhile; once the share answers, the fragment is
+// shown again.
+TEST(SlowShare, AFragmentOfTheStatusPageThatHangsHoldsOnlyThePage) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-slowhead-" + std::to_string(getpid()) + ".log");
+    {
+        Appliances appliances(simLog);
+        simkit::testing::ReservedPort serverPort;
+        HostFolder folder(appliances, {"Kitchen", "Hall"}, {"ServerPort=" + std::to_string(serverPort.port())});
+        const std::filesystem::path head = folder.write("HTML/head.htm", "<p>our own head</p>");
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+        auto status = [&] {
+            return answerTo(serverPort.port(),
+                            "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n", seconds(60));
+        };
+        EXPECT_TRUE(holds(status(), "<p>our own head</p>"));
+
+        {
+            Lease held(head);
+            ASSERT_TRUE(held.held());
+            const auto asked = Clock::now();
+            auto page = std::async(std::launch::async, [&] {
+                std::string answer = status();
+                return std::make_pair(answer, Clock::now() - asked);
+            });
+            std::this_thread::sleep_for(milliseconds(500));
+            const auto hallAsked = Clock::now();
+            host.writeLine(R"(ZephraVolume "hall", 31)");
+            EXPECT_TRUE(appliances.waitFor("hall", "/volume.shtml?31 ok", 1, seconds(60)));
+            EXPECT_LT(Clock::now() - hallAsked, kPrompt);
+            const auto statementAsked = Clock::now();
+            host.writeLine("? \"<statement>\"");
+            EXPECT_TRUE(host.waitForLine("= <statement>", seconds(60)));
+            EXPECT_LT(Clock::now() - statementAsked, kPrompt);
+
+            const auto [answer, took] = page.get();
+            EXPECT_GE(took, kShareBound - milliseconds(500));
+            EXPECT_LT(took, kShareBound + kPrompt);
+            EXPECT_EQ(answer.rfind("HTTP/1.0 200 OK", 0), 0u) << answer.substr(0, 200);
+            EXPECT_FALSE(holds(answer, "our own head"));
+            EXPECT_EQ(Count(folder.log(), "no answer from its folder within 5 s"), 1u) << folder.log();
+
+            // While the file is stuck, the page goes at once without it.
+            const auto againAsked = Clock::now();
+            const std::string again = status();
+            EXPECT_LT(Clock::now() - againAsked, kPrompt);
+            EXPECT_EQ(again.rfind("HTTP/1.0 200 OK", 0), 0u);
+            EXPECT_EQ(Count(folder.log(), "no answer from its folder within 5 s"), 1u) << folder.log();
+        }
+        std::string shown;
+        for (const auto end = Clock::now() + seconds(30); Clock::now() < end;) {
+            shown = status();
+            if (holds(shown, "our own head")) break;
+            std::this_thread::sleep_for(milliseconds(200));
+        }
+        EXPECT_TRUE(holds(shown, "<p>our own head</p>"));
+        EXPECT_EQ(host.terminate(), 0);
+    }
+    std::filesystem::remove(simLog);
+}
+
 }  // namespace
 }  // namespace host_e2e
