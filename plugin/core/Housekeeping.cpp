@@ -7,6 +7,7 @@
 #include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "core/QueueTimer.h"
+#include "core/ShareFiles.h"
 #include "core/SettingsTable.h"
 #include "core/Zephra.h"
 #include "vb/Conversions.h"
@@ -257,14 +258,52 @@ void EvaluatePowerCycle(PluginState& state) {
     Handled(state, kPowerCycleTag, [&] { StartSweepWhenDue(state); });
 }
 
-void RemoveOldFiles(PluginState& state) {
+namespace {
+
+// Deletes the folder's files changed more than kOldFileMinutes before `now`; runs off the loop
+// (the folder lies below the HTML folder, which may be a share) and touches nothing of the
+// plug-in. The errors of the listing and of each file, for the log.
+std::vector<vb::ErrObject> DeleteOldFiles(const std::string& folder, vb::Date now) {
+    std::vector<vb::ErrObject> errors;
+    auto noted = [&](const std::function<void()>& step) {
+        if (vb::Try(step)) return;
+        errors.push_back(vb::Err());
+        vb::Err().Clear();
+    };
     windows::FileSystemObject fso;
     std::vector<windows::File> files;
-    Handled(state, kOldFilesTag, [&] { files = fso.GetFolder(state.settings.ZephraTempPath).Files(); });
-    const vb::Date now = vb::Now();
+    noted([&] { files = fso.GetFolder(folder).Files(); });
     for (windows::File& file : files)
-        Handled(state, kOldFilesTag, [&] {
+        noted([&] {
             if (vb::DateDiff("n", vb::localDate(file.DateLastModified()), now) > kOldFileMinutes) file.Delete();
+        });
+    return errors;
+}
+
+}  // namespace
+
+void RemoveOldFiles(PluginState& state) {
+    std::string folder;
+    vb::Date now;
+    Handled(state, kOldFilesTag, [&] {
+        folder = state.settings.ZephraTempPath;
+        now = vb::Now();
+    });
+    ShareFiles& share = ShareFilesOf(state);
+    // A sweep still stuck on the share: this minute's is left out.
+    if (share.Stuck(folder)) return;
+    using Errors = std::vector<vb::ErrObject>;
+    share.Run<Errors>(
+        folder, [folder, now] { return DeleteOldFiles(folder, now); },
+        [&state, folder](const std::optional<Errors>& errors) {
+            if (!errors) {
+                vb::Try([&] { state.Host().Writelog(kSource, kOldFilesTag + folder + kShareSilent); });
+                return;
+            }
+            for (const vb::ErrObject& error : *errors) {
+                vb::Err() = error;
+                if (!vb::Try([&] { WriteLog(state.Host(), kSource, kOldFilesTag); })) vb::Err().Clear();
+            }
         });
 }
 

@@ -24,7 +24,8 @@ void UpdateSlideshowNoMotionStatus(PluginState& state);
 // The daily power cycle: once a day at each hour of "PowerCycleInterval" a sweep starts that
 // power-cycles one appliance a minute, from the last slot down to the first.
 void EvaluatePowerCycle(PluginState& state);
-// Deletes the files of the temporary folder changed more than five minute boundaries ago.
+// Deletes the files of the temporary folder changed more than five minute boundaries ago, off
+// the loop and bounded (the folder may be a share); what failed is logged once it is done.
 void RemoveOldFiles(PluginState& state);
 
 // The slideshow tick of `Timer3`: counts down the minutes to the next picture, or publishes

@@ -47,6 +47,8 @@ public:
                 answer(result.has_value() ? std::optional<T>(std::any_cast<const T&>(result)) : std::nullopt);
             });
     }
+    // No look is awaited (answered or given up, every one).
+    bool Idle() const { return running_ == 0 && waiting_.empty(); }
     // An earlier look at the file, past its bound, has not come back from its share yet.
     bool Stuck(const std::string& file);
 

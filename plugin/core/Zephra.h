@@ -384,8 +384,9 @@ private:
     std::string PushTextCommand(const std::string& text, const std::string& tag, int16_t delay,
                                 TextFrom from = TextFrom::Script);
     std::string SendWav(const std::string& file, const std::string& tag);
-    // SendWav of a file on a network share: copied off the loop while its command waits in the queue.
-    std::string SendSharedWav(const std::string& file, const std::string& tag);
+    // SendWav of a file on a network path (`copy`) or below the HTML folder: copied or measured off
+    // the loop while its command waits in the queue.
+    std::string SendGatedWav(const std::string& file, const std::string& tag, bool copy);
     void WavCopied(const std::shared_ptr<FileGate>& gate, bool copied, int32_t seconds);
     // Holds the current command while its file is being made ready; false when it may go.
     bool HeldByGate();

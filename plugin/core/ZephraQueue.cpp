@@ -148,7 +148,8 @@ bool Zephra::HoldsFile(const std::string& name) const {
     auto names = [&](const std::string& command) {
         return command.size() >= tail.size() && command.compare(command.size() - tail.size(), tail.size(), tail) == 0;
     };
-    if (isSpeaking_ && names(CurrentCommand_)) return true;
+    // The command under way holds its file while it speaks, or while it waits for the file.
+    if ((isSpeaking_ || CurrentGate_) && names(CurrentCommand_)) return true;
     return std::any_of(queue_.begin(), queue_.end(), [&](const CommandQueueEntry& e) { return names(e.Command); });
 }
 

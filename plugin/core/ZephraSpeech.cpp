@@ -59,17 +59,33 @@ WavCopy CopyWav(const std::string& file, const std::string& copy) {
     return done;
 }
 
+// Measures a WAV file below the HTML folder; runs off the loop. It is sent whatever the measure
+// found: one that cannot be read gets the shortest time-out.
+WavCopy MeasureWav(const std::string& path) {
+    WavCopy done;
+    done.copied = true;
+    if (!vb::Try([&] { done.seconds = WavSeconds(path); })) {
+        done.error = vb::Err();
+        done.seconds = 0;
+    }
+    vb::Err().Clear();
+    return done;
+}
+
 }  // namespace
 
 // The command is queued at once, in its place among the others, and waits there while the file is
-// copied off the loop (bounded): a share that stops answering holds only this appliance's queue,
-// and only until the bound.
-std::string Zephra::SendSharedWav(const std::string& file, const std::string& tag) {
-    std::string copy;
+// copied (`copy`: from a network path into the temporary folder) or measured off the loop,
+// bounded: a share that stops answering holds only this appliance's queue, and only until the
+// bound. A copy not made is refused; a file that could not be measured goes with the shortest
+// time-out, as one of no length.
+std::string Zephra::SendGatedWav(const std::string& file, const std::string& tag, bool copy) {
+    std::string path;
     std::string command;
     Step(kLogSendWav, [&] {
-        const std::string local = NextTempName(kWavExtension);
-        copy = state_.Host().GetAppPath() + kTempFolderPath + local;
+        const std::string local = copy ? NextTempName(kWavExtension) : file;
+        path = state_.Host().GetAppPath() +
+               (copy ? std::string(kTempFolderPath) + local : kHtmlFolderPath + WebFolderWavName(local));
         command = kLoadWav + FetchAddress(WebFolderWavName(local));
     });
     if (command.empty()) return {};
@@ -79,28 +95,31 @@ std::string Zephra::SendSharedWav(const std::string& file, const std::string& ta
     Step(kLogSendWav, [&] { result = AsyncCommand(command, kWavTimeoutBase, tag); });
     NextGate_.reset();
     if (result.empty()) return result;
+    const std::string key = copy ? file : path;
     ShareFiles& share = ShareFilesOf(state_);
-    // A copy of the same file still stuck on its share: this one is refused at once.
-    if (share.Stuck(file)) {
-        WavCopied(gate, false, 0);
+    // A look at the same file still stuck on its share: this one does not wait for it.
+    if (share.Stuck(key)) {
+        WavCopied(gate, !copy, 0);
         return result;
     }
     std::weak_ptr<Zephra> weak = Self();
     share.Run<WavCopy>(
-        file, [file, copy] { return CopyWav(file, copy); },
-        [weak, gate, file](const std::optional<WavCopy>& done) {
+        key, [file, path, copy] { return copy ? CopyWav(file, path) : MeasureWav(path); },
+        [weak, gate, key, path, copy](const std::optional<WavCopy>& done) {
             const std::shared_ptr<Zephra> zephra = weak.lock();
             if (!zephra) return;
+            homeseer::Host& hs = zephra->state_.Host();
             if (!done) {
                 vb::Try([&] {
-                    WriteLog(zephra->state_.Host(), std::string(kSource) + " " + zephra->Name_,
-                             std::string("Zephra ") + kLogSendWav + file + kShareSilent);
+                    WriteLog(hs, std::string(kSource) + " " + zephra->Name_,
+                             std::string("Zephra ") + kLogSendWav + key + kShareSilent);
                 });
             } else if (done->error) {
                 vb::Err() = *done->error;
-                zephra->LogError(kLogSendWav);
+                if (copy) zephra->LogError(kLogSendWav);
+                else vb::Try([&] { WriteLog(hs, kSource, "ComputeWavTime for " + path + " "); });
             }
-            zephra->WavCopied(gate, done && done->copied, done ? done->seconds : 0);
+            zephra->WavCopied(gate, done ? done->copied : !copy, done ? done->seconds : 0);
         });
     return result;
 }
@@ -158,7 +177,9 @@ std::string Zephra::FreeSpeechName() {
 }
 
 std::string Zephra::SendWav(const std::string& file, const std::string& tag) {
-    if (file.rfind("\\\\", 0) == 0) return SendSharedWav(file, tag);
+    // A network path, or a name below the HTML folder (which may be a share), is read off the loop.
+    const bool shared = file.rfind("\\\\", 0) == 0;
+    if (shared || (vb::InStr(file, "\\\\") == 0 && vb::InStr(file, ":") == 0)) return SendGatedWav(file, tag, shared);
     std::string result;
     std::string local = file;
     int32_t timeout = kWavTimeoutBase;

@@ -11,6 +11,10 @@
 // has built so far.
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +42,13 @@ struct PageFrameState {
     std::string MenuFlag;        // "0" once xStartHeaderASP has run
     std::string SunriseText;
     std::string SunsetText;
+    // The frame's files as read off the loop for the page being built (WithPageFiles): by path,
+    // their text (kNoFile when missing or empty) and whether they are there; none: read at once.
+    struct Files {
+        std::map<std::string, std::string> texts;
+        std::set<std::string> present;
+    };
+    std::shared_ptr<const Files> Read;
 };
 
 // The marker for a missing, empty or all-space fragment file.
@@ -68,6 +79,13 @@ std::string CustomHeader(PluginState& state, const vb::Variant& header);
 
 // The whole text of a fragment file, or kNoFile.
 std::string FileContents(PluginState& state, const std::string& path);
+// Whether a file the frame looks for is there.
+bool FrameFileExists(PluginState& state, const std::string& path);
+// Runs `build` on the loop once the frame's files are read off the loop (the HTML folder may be a
+// share that stops answering: bounded, and then the page goes without them, the folder named once
+// in the log), FileContents and FrameFileExists answering from what was read meanwhile. Pages
+// asked for while the files are being read wait for the same reading, in the order asked.
+void WithPageFiles(PluginState& state, std::function<void()> build);
 // The host's standard links bar.
 std::string HSLinks(PluginState& state);
 // The scrolling-text script for `name` ("Default": the weather lines); "" with nothing to scroll.

@@ -1,14 +1,21 @@
 // The page frame's smaller pieces: table cells, fragment files, the links bar, the scrolling
 // text with its weather lines, and the footer.
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/FastString.h"
+#include "core/PluginNames.h"
 #include "core/PluginState.h"
+#include "core/ShareFiles.h"
+#include "forms/Loop.h"
+#include "vb/Err.h"
 #include "vb/Strings.h"
 #include "web/PageFrame.h"
 #include "web/PageFrameDetail.h"
 #include "windows/FileSystemObject.h"
+#include "windows/PathMap.h"
 
 namespace zephra {
 
@@ -75,18 +82,97 @@ std::string FormatCell(PluginState& state, const std::string& text, const std::s
     return "<td " + attributes.value() + ">" + content.value() + "</td>";
 }
 
+namespace {
+
+// A fragment file's whole text, or kNoFile; raises what reading it raises. Touches nothing of
+// the plug-in (a thread beside the loop may call it).
+std::string ReadFragment(const std::string& path) {
+    windows::FileSystemObject fso;
+    if (!fso.FileExists(path) || fso.GetFile(path).Size() <= 0) return kNoFile;
+    // A regular file only: a pipe would hold its reader.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(windows::MapPath(path).native, ec)) return kNoFile;
+    auto stream = fso.OpenTextFile(path);
+    std::string whole = stream->ReadAll();
+    stream->Close();
+    return vb::Trim(whole).empty() ? std::string(kNoFile) : whole;
+}
+
+// Every file the frame may read or look for, below the HTML folder.
+const char* const kFrameTexts[] = {"meta.htm",  "meta_touchscreen.htm",  "head.htm", "head_touchscreen.htm",
+                                   "links.htm", "links_touchscreen.htm", "tail.htm", "javascript\\page_scroll.js"};
+const char* const kFrameLooks[] = {"images\\blank.gif"};
+
+// Reads them; a file that fails to read is left out (read again where the page needs it, and its
+// error logged there). Runs off the loop.
+PageFrameState::Files ReadFrameFiles(const std::string& html) {
+    PageFrameState::Files files;
+    windows::FileSystemObject fso;
+    for (const char* name : kFrameTexts) {
+        const std::string path = html + name;
+        vb::Try([&] { files.texts[path] = ReadFragment(path); });
+    }
+    for (const char* name : kFrameLooks) {
+        const std::string path = html + name;
+        vb::Try([&] {
+            if (fso.FileExists(path)) files.present.insert(path);
+        });
+    }
+    vb::Err().Clear();
+    return files;
+}
+
+// Pages waiting for the frame's files, in the order asked.
+struct PageFilesPart {
+    std::vector<std::function<void()>> waiting;
+};
+
+}  // namespace
+
 // Fragment files of any size are read whole.
 std::string FileContents(PluginState& state, const std::string& path) {
+    if (const auto& read = state.Part<PageFrameState>().Read) {
+        const auto found = read->texts.find(path);
+        if (found != read->texts.end()) return found->second;
+        if (read->present.empty() && read->texts.empty()) return kNoFile;  // the folder did not answer
+    }
     std::string text = kNoFile;
-    Trapped(state, "FileContents: ", [&] {
-        windows::FileSystemObject fso;
-        if (!fso.FileExists(path) || fso.GetFile(path).Size() <= 0) return;
-        auto stream = fso.OpenTextFile(path);
-        std::string whole = stream->ReadAll();
-        stream->Close();
-        if (!vb::Trim(whole).empty()) text = std::move(whole);
-    });
+    Trapped(state, "FileContents: ", [&] { text = ReadFragment(path); });
     return text;
+}
+
+bool FrameFileExists(PluginState& state, const std::string& path) {
+    if (const auto& read = state.Part<PageFrameState>().Read) return read->present.count(path) > 0;
+    return windows::FileSystemObject().FileExists(path);
+}
+
+void WithPageFiles(PluginState& state, std::function<void()> build) {
+    PageFilesPart& part = state.Part<PageFilesPart>();
+    part.waiting.push_back(std::move(build));
+    if (part.waiting.size() > 1) return;  // a reading under way serves it too
+    const std::string html = HostPath(state, "\\html\\");
+    auto serve = [&state](std::shared_ptr<const PageFrameState::Files> files) {
+        std::vector<std::function<void()>> waiting = std::move(state.Part<PageFilesPart>().waiting);
+        state.Part<PageFilesPart>().waiting.clear();
+        for (std::function<void()>& page : waiting) {
+            state.Part<PageFrameState>().Read = files;
+            vb::Try([&] { page(); });
+            vb::Err().Clear();
+            state.Part<PageFrameState>().Read.reset();
+        }
+    };
+    ShareFiles& share = ShareFilesOf(state);
+    // The folder still holds an earlier reading: these pages go without its files at once.
+    if (share.Stuck(html)) {
+        forms::Loop::current().post([serve] { serve(std::make_shared<const PageFrameState::Files>()); });
+        return;
+    }
+    share.Run<PageFrameState::Files>(
+        html, [html] { return ReadFrameFiles(html); },
+        [&state, html, serve](const std::optional<PageFrameState::Files>& files) {
+            if (!files) vb::Try([&] { state.Host().Writelog(kSource, "FileContents: " + html + kShareSilent); });
+            serve(std::make_shared<const PageFrameState::Files>(files.value_or(PageFrameState::Files{})));
+        });
 }
 
 std::string HSLinks(PluginState& state) {

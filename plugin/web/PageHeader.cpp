@@ -14,7 +14,6 @@
 #include "vb/Strings.h"
 #include "web/PageFrame.h"
 #include "web/PageFrameDetail.h"
-#include "windows/FileSystemObject.h"
 
 namespace zephra {
 
@@ -231,7 +230,7 @@ void WriteHeader(PluginState& state, HeaderArgs& args, FastString& out) {
         out.Add("<body>");
     }
 
-    if (windows::FileSystemObject().FileExists(HostPath(state, "\\html\\images\\blank.gif")))
+    if (FrameFileExists(state, HostPath(state, "\\html\\images\\blank.gif")))
         out.Add(
             "<table border=\"0\"><tr><td><a href=\"#pagecontent\"><img src=\"/images/cancel.gif\" height=1 border=0 "
             "width=1 alt=\"Jump to page content.\"></a></td></tr></table>");

@@ -2,8 +2,14 @@
 
 #include "automation/CallByName.h"
 #include "core/LogWriter.h"
+#include <filesystem>
+
 #include "core/PluginState.h"
+#include "core/ShareFiles.h"
 #include "vb/Err.h"
+#include "vb/ErrorNumbers.h"
+#include "windows/FileSystemObject.h"
+#include "windows/PathMap.h"
 
 namespace zephra {
 
@@ -46,6 +52,41 @@ bool PictureShrinker::Shrink(vb::Variant resizer, const std::string& source, con
         resizer = vb::Variant();  // the decoded picture is let go here, not on the loop
         return [this, copy, shrunk, error] { Tell(copy, shrunk, error); };
     });
+    return true;
+}
+
+bool PictureShrinker::CopyWhole(ShareFiles& share, const std::string& source, const std::string& copy, Done done) {
+    // A width no shrink has marks a whole copy.
+    constexpr double kWhole = -1;
+    if (const auto found = making_.find(copy); found != making_.end()) {
+        if (found->second.source != source || found->second.width != kWhole) return false;
+        found->second.waiters.push_back(std::move(done));
+        return true;
+    }
+    making_[copy] = Making{source, kWhole, {}};
+    making_[copy].waiters.push_back(std::move(done));
+    // The copy's error, as the log words it; none when it was made.
+    using Copied = std::optional<std::string>;
+    share.Run<Copied>(
+        source,
+        [source, copy]() -> Copied {
+            const bool copied = vb::Try([&] {
+                std::error_code ec;
+                if (!std::filesystem::is_regular_file(windows::MapPath(source).native, ec))
+                    vb::raise(vb::errors::FileNotFound);
+                windows::FileSystemObject fso;
+                const std::string folder = copy.substr(0, copy.rfind('\\'));
+                if (!fso.FolderExists(folder)) fso.CreateFolder(folder);
+                fso.CopyFile(source, copy, true);
+            });
+            if (copied) return std::nullopt;
+            return TakePendingError();
+        },
+        [this, copy](const std::optional<Copied>& error) {
+            if (!error) return Tell(copy, false, kShareSilent);
+            if (!*error) return Tell(copy, true, {});
+            Tell(copy, false, ":" + **error);
+        });
     return true;
 }
 

@@ -16,6 +16,7 @@
 namespace zephra {
 
 class PluginState;
+class ShareFiles;
 
 class PictureShrinker {
 public:
@@ -33,6 +34,11 @@ public:
     // of the same picture under way is waited on; false (nothing done) while the copy's name is
     // being made from another picture or to another width.
     bool Shrink(vb::Variant resizer, const std::string& source, const std::string& copy, double width, Done done);
+    // Copies `source` whole into `copy` off the loop, bounded (its folder may be a share that stops
+    // answering, core/ShareFiles.h), regular files only; waited on as a shrink is, the error
+    // worded as the log words it. False (nothing done) while the copy's name is being made from
+    // another picture.
+    bool CopyWhole(ShareFiles& share, const std::string& source, const std::string& copy, Done done);
     // While `copy` is being made, `done` is told with the others waiting on it; false when it is not.
     bool Join(const std::string& copy, Done done);
 

@@ -10,6 +10,7 @@
 #include "vb/Err.h"
 #include "vb/Strings.h"
 #include "web/HTMLIncludes.h"
+#include "web/PageFrame.h"
 #include "web/Request.h"
 #include "web/RequestFraming.h"
 #include "web/Response.h"
@@ -155,8 +156,7 @@ private:
         if (path == kSlideshowPage) {
             AnswerSlide(slot, req, resp, response);
         } else if (path == kStatusPage) {
-            const std::string page = StatusPage(state_, req, resp);
-            if (!response->Answered()) response->SendTextString(page, slot);
+            AnswerStatus(slot, req, resp, response);
         } else if (path == kRootPage) {
             response->SendRedirect(kStatusPagePath, slot);
         } else if (IsOneOf(ext, {".jpg", ".gif", ".wav"})) {
@@ -180,6 +180,19 @@ private:
             const ZephraSettings& s = state_.settings;
             response->RedirectToHS(s.HomeseerIP + ":" + s.svrport, request, slot);
         }
+    }
+
+    // The status page is built once its frame's files are read off the loop (the HTML folder may
+    // be a share), if its connection still waits for it; the server serves every other client
+    // meanwhile.
+    void AnswerStatus(int16_t slot, const vb::Variant& req, const vb::Variant& resp,
+                      const std::shared_ptr<Response>& response) {
+        WithPageFiles(state_, [&state = state_, window = window_, slot, connection = server_.Connection(slot), req,
+                               resp, response] {
+            if (!window->Socket.Exists(slot) || window->Connection(slot) != connection) return;
+            const std::string page = StatusPage(state, req, resp);
+            if (!response->Answered()) response->SendTextString(page, slot);
+        });
     }
 
     static std::shared_ptr<script::PageLater> LaterOf(const vb::Variant& page) {

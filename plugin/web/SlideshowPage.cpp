@@ -107,28 +107,55 @@ void RememberCopy(PluginState& state, const std::string& copy, const std::string
     if (sourceStamp && copyStamp) state.web.ResizedCopies[copy] = {source, *sourceStamp, width, *copyStamp};
 }
 
-// Only the copies of the last few showings stay in ZephraTemp\Originals: a browser fetches its
-// picture right after its page. Every other file there goes, so that copies do not pile up and a
-// picture removed from the slideshow folder is not served from there.
-void KeepOriginals(PluginState& state, const std::string& name, bool copied) {
-    std::vector<std::string>& kept = state.web.OriginalCopies;
+// Deletes the files of the folder that `kept` does not name (in any case); runs where the caller
+// stands (the loop, or a thread beside it). The paths that could not be removed, each with its
+// error; none at all when the folder cannot be listed.
+using NotRemoved = std::vector<std::pair<std::string, vb::ErrObject>>;
+
+NotRemoved DeleteOthers(const std::string& folder, const std::vector<std::string>& kept) {
     const auto named = [](const std::string& wanted) {
         return [&wanted](const std::string& other) { return vb::StrComp(other, wanted, vb::CompareMethod::Text) == 0; };
     };
-    std::erase_if(kept, named(name));
-    if (copied) kept.push_back(name);
-    if (kept.size() > kOriginalsKept) kept.erase(kept.begin());
+    NotRemoved failed;
     windows::FileSystemObject fso;
     std::vector<windows::File> files;
-    if (!vb::Try([&] { files = fso.GetFolder(state.settings.ZephraTempPath + kOriginalsFolder).Files(); })) {
+    if (!vb::Try([&] { files = fso.GetFolder(folder).Files(); })) {
         vb::Err().Clear();
-        return;
+        return failed;
     }
     for (windows::File& file : files) {
         if (std::any_of(kept.begin(), kept.end(), named(file.Name()))) continue;
-        if (!vb::Try([&] { file.Delete(true); }))
-            vb::Try([&] { WriteLog(state.Host(), webtext::kSource, kOriginalNotRemoved + file.Path() + ":"); });
+        if (!vb::Try([&] { file.Delete(true); })) failed.emplace_back(file.Path(), vb::Err());
     }
+    vb::Err().Clear();
+    return failed;
+}
+
+// Only the copies of the last few showings stay in ZephraTemp\Originals: a browser fetches its
+// picture right after its page. Every other file there goes, so that copies do not pile up and a
+// picture removed from the slideshow folder is not served from there. With `offLoop` the folder
+// is swept off the loop (it may be a share), bounded.
+void KeepOriginals(PluginState& state, const std::string& name, bool copied, bool offLoop) {
+    std::vector<std::string>& kept = state.web.OriginalCopies;
+    std::erase_if(kept,
+                  [&name](const std::string& other) { return vb::StrComp(other, name, vb::CompareMethod::Text) == 0; });
+    if (copied) kept.push_back(name);
+    if (kept.size() > kOriginalsKept) kept.erase(kept.begin());
+    const std::string folder = state.settings.ZephraTempPath + kOriginalsFolder;
+    auto tell = [&state](const NotRemoved& failed) {
+        for (const auto& notRemoved : failed) {
+            vb::Err() = notRemoved.second;
+            vb::Try([&] { WriteLog(state.Host(), webtext::kSource, kOriginalNotRemoved + notRemoved.first + ":"); });
+        }
+    };
+    if (!offLoop) return tell(DeleteOthers(folder, kept));
+    ShareFiles& share = ShareFilesOf(state);
+    if (share.Stuck(folder)) return;
+    share.Run<NotRemoved>(
+        folder, [folder, kept] { return DeleteOthers(folder, kept); },
+        [tell](const std::optional<NotRemoved>& failed) {
+            if (failed) tell(*failed);
+        });
 }
 
 // A picture's size, and the header reader's error when it could not read the file.
@@ -553,15 +580,30 @@ std::string Resize(PluginState& state, const std::string& name, int32_t height, 
             const std::string shortName = vb::Mid(source, vb::InStrRev(source, "\\") + 1);
             // Apart from the copies resized for the appliances, which bear the same names.
             const std::string copies = s.ZephraTempPath + kOriginalsFolder;
+            if (state.web.SlideMayWait == WebServerState::SlideWaits::SizeAndCopy) {
+                // Copied off the loop (the folder may be a share): the page waits on the copy.
+                const std::string copy = copies + "\\" + shortName;
+                ShareFiles& share = ShareFilesOf(state);
+                auto kept = [&state, name, shortName](bool copied, const std::string& error) {
+                    KeepOriginals(state, shortName, copied, true);
+                    if (!copied)
+                        vb::Try([&] { state.Host().Writelog(webtext::kSource, kResizeFailed + name + error); });
+                };
+                address.clear();
+                if (share.Stuck(source) || !SlideShrinker(state).CopyWhole(share, source, copy, kept)) return;
+                state.web.PendingSlide = SlideWait{copy, {}, std::string::npos};
+                address = "/ZephraTemp" + vb::Replace(kOriginalsFolder, "\\", "/") + "/" + shortName;
+                return;
+            }
             if (!fso.FolderExists(copies)) fso.CreateFolder(copies);
             try {
                 fso.CopyFile(source, copies + "\\" + shortName, true);
             } catch (...) {
                 // A picture gone from the folder leaves no copy of it behind.
-                KeepOriginals(state, shortName, false);
+                KeepOriginals(state, shortName, false, false);
                 throw;
             }
-            KeepOriginals(state, shortName, true);
+            KeepOriginals(state, shortName, true, false);
             address = "/ZephraTemp" + vb::Replace(kOriginalsFolder, "\\", "/") + "/" + shortName;
             return;
         }

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "core/QueueTimer.h"
+#include "core/ShareFiles.h"
 #include "core/tests/ThreeAppliances.h"
 #include "vb/DateTime.h"
 #include "vb/Format.h"
@@ -191,10 +192,14 @@ TEST_F(HousekeepingTest, TemporaryFilesGoAtTheSixthMinuteBoundaryAfterTheirChang
         LocalTime(changed.year, static_cast<unsigned>(changed.month), static_cast<unsigned>(changed.day), changed.hour,
                   changed.minute, changed.second);
     bed.loop.setLocalNow(at + 5min);  // hh:(mm+5):59
+    // The sweep runs off the loop: its end is a loop event.
+    auto swept = [&] { return ShareFilesOf(bed.state).Idle(); };
     RemoveOldFiles(bed.state);
+    ASSERT_TRUE(bed.loop.runUntil(swept, 10s));
     EXPECT_TRUE(std::filesystem::exists(old));
     bed.loop.advance(1s);  // the sixth minute boundary
     RemoveOldFiles(bed.state);
+    ASSERT_TRUE(bed.loop.runUntil(swept, 10s));
     EXPECT_FALSE(std::filesystem::exists(old));
     EXPECT_TRUE(std::filesystem::exists(young));
     EXPECT_TRUE(std::filesystem::exists(below));  // only the folder's top level is cleared
@@ -202,6 +207,7 @@ TEST_F(HousekeepingTest, TemporaryFilesGoAtTheSixthMinuteBoundaryAfterTheirChang
 
     bed.state.settings.ZephraTempPath = bed.host->GetAppPath() + "\\HTML\\Missing";
     RemoveOldFiles(bed.state);
+    ASSERT_TRUE(bed.loop.runUntil(swept, 10s));
     EXPECT_EQ(bed.Log(), Strings{"dkvZephra|RemoveOldFiles  Line 0 Path not found"});
 }
 

@@ -1,10 +1,10 @@
 // A file on a share that stops answering holds only the request or command that needs it,
 // through zephra-host and appliance-sim: a lease this test holds on the file makes every open of
 // it wait, as a share that stops answering does. A slideshow picture, the slideshow's links page,
-// a page and a picture of the HTML folder and a WAV file on a network path are each asked for
-// while a timed status page, the hall's command and a host statement run beside: those keep their
-// pace, the held request gets its answer after its bound (the file named once in the log), and
-// once the share answers again the file is served.
+// a page and a picture of the HTML folder and WAV files on a network path and in the HTML folder
+// are each asked for while a timed status page, the hall's command and a host statement run
+// beside: those keep their pace, the held request gets its answer after its bound (the file named
+// once in the log), and once the share answers again the file is served.
 
 #include <gtest/gtest.h>
 
@@ -173,6 +173,27 @@ TEST(SlowShare, ASlideWhosePictureHangsOnItsShareHoldsOnlyItsOwnRequest) {
         }
         EXPECT_TRUE(holds(shown, "/slides/held.gif'>")) << shown;
 
+        // A browser that is no appliance gets a copy of the picture, made as its slide is asked
+        // for: while the share holds the picture, its slide comes after the bound without it.
+        {
+            Lease held(picture);
+            ASSERT_TRUE(held.held());
+            const auto browserAsked = Clock::now();
+            auto browserSlide = std::async(std::launch::async, [&] {
+                std::string answer = GetFrom("127.0.0.1", serverPort.port(), "/ZephraSlideshow.asp");
+                return std::make_pair(answer, Clock::now() - browserAsked);
+            });
+            std::this_thread::sleep_for(milliseconds(500));
+            ExpectOthersKeepTheirPace(host, appliances, serverPort.port(), 38);
+            const auto [answer, took] = browserSlide.get();
+            EXPECT_GE(took, kShareBound - milliseconds(500));
+            EXPECT_LT(took, kShareBound + kPrompt);
+            EXPECT_TRUE(holds(answer, " src=''>")) << answer;
+            EXPECT_EQ(Count(folder.log(), silent), 2u) << folder.log();
+        }
+        EXPECT_TRUE(
+            holds(GetFrom("127.0.0.1", serverPort.port(), "/ZephraSlideshow.asp"), "/ZephraTemp/Originals/held.gif'>"));
+
         // The kitchen leaves the slideshow for its links page, whose file hangs the same way: the
         // page comes empty after the bound, the file named once; then it is served again.
         const std::filesystem::path links = folder.write("HTML/links_touchscreen.htm", "<a href='x'>links</a>");
@@ -289,6 +310,87 @@ TEST(SlowShare, AWavFileOnAShareThatHangsHoldsOnlyItsOwnAppliance) {
         host.writeLine(R"(ZephraWav "kitchen", "\\nas\Media\chime.wav")");
         EXPECT_TRUE(appliances.waitFor("kitchen", "/loadWav.shtml?", 1, seconds(30)))
             << ::testing::PrintToString(appliances.lines("kitchen")) << folder.log();
+
+        // A WAV named below the HTML folder is measured where it lies: while its folder holds it,
+        // its command waits in the kitchen's queue, then goes with the shortest time-out; the
+        // kitchen's next command follows it, and the others keep their pace meanwhile.
+        const std::filesystem::path bare = folder.path() / "HTML" / "bell.wav";
+        std::filesystem::copy_file(wav, bare);
+        {
+            Lease held(bare);
+            ASSERT_TRUE(held.held());
+            const auto bareAsked = Clock::now();
+            host.writeLine(R"(ZephraWav "kitchen", "bell.wav" : ZephraVolume "kitchen", 42)");
+            ExpectOthersKeepTheirPace(host, appliances, serverPort.port(), 39);
+            EXPECT_TRUE(appliances.waitFor("kitchen", "/volume.shtml?42 ok", 1, seconds(60)));
+            EXPECT_GE(Clock::now() - bareAsked, kShareBound - milliseconds(500));
+            EXPECT_EQ(appliances.matching("kitchen", "/loadWav.shtml?").size(), 2u);
+            EXPECT_GE(Count(folder.log(), "bell.wav: no answer from its folder within 5 s"), 1u) << folder.log();
+        }
+        EXPECT_EQ(host.terminate(), 0);
+    }
+    std::filesystem::remove(simLog);
+}
+
+// The status page's own fragment file hangs on its share: that page comes after the bound
+// without it (the folder named once), later ones at once while the file is stuck, and the hall's
+// command and a host statement keep their pace meanwhile; once the share answers, the fragment is
+// shown again.
+TEST(SlowShare, AFragmentOfTheStatusPageThatHangsHoldsOnlyThePage) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-slowhead-" + std::to_string(getpid()) + ".log");
+    {
+        Appliances appliances(simLog);
+        simkit::testing::ReservedPort serverPort;
+        HostFolder folder(appliances, {"Kitchen", "Hall"}, {"ServerPort=" + std::to_string(serverPort.port())});
+        const std::filesystem::path head = folder.write("HTML/head.htm", "<p>our own head</p>");
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+        auto status = [&] {
+            return answerTo(serverPort.port(),
+                            "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n", seconds(60));
+        };
+        EXPECT_TRUE(holds(status(), "<p>our own head</p>"));
+
+        {
+            Lease held(head);
+            ASSERT_TRUE(held.held());
+            const auto asked = Clock::now();
+            auto page = std::async(std::launch::async, [&] {
+                std::string answer = status();
+                return std::make_pair(answer, Clock::now() - asked);
+            });
+            std::this_thread::sleep_for(milliseconds(500));
+            const auto hallAsked = Clock::now();
+            host.writeLine(R"(ZephraVolume "hall", 31)");
+            EXPECT_TRUE(appliances.waitFor("hall", "/volume.shtml?31 ok", 1, seconds(60)));
+            EXPECT_LT(Clock::now() - hallAsked, kPrompt);
+            const auto statementAsked = Clock::now();
+            host.writeLine("? \"<statement>\"");
+            EXPECT_TRUE(host.waitForLine("= <statement>", seconds(60)));
+            EXPECT_LT(Clock::now() - statementAsked, kPrompt);
+
+            const auto [answer, took] = page.get();
+            EXPECT_GE(took, kShareBound - milliseconds(500));
+            EXPECT_LT(took, kShareBound + kPrompt);
+            EXPECT_EQ(answer.rfind("HTTP/1.0 200 OK", 0), 0u) << answer.substr(0, 200);
+            EXPECT_FALSE(holds(answer, "our own head"));
+            EXPECT_EQ(Count(folder.log(), "no answer from its folder within 5 s"), 1u) << folder.log();
+
+            // While the file is stuck, the page goes at once without it.
+            const auto againAsked = Clock::now();
+            const std::string again = status();
+            EXPECT_LT(Clock::now() - againAsked, kPrompt);
+            EXPECT_EQ(again.rfind("HTTP/1.0 200 OK", 0), 0u);
+            EXPECT_EQ(Count(folder.log(), "no answer from its folder within 5 s"), 1u) << folder.log();
+        }
+        std::string shown;
+        for (const auto end = Clock::now() + seconds(30); Clock::now() < end;) {
+            shown = status();
+            if (holds(shown, "our own head")) break;
+            std::this_thread::sleep_for(milliseconds(200));
+        }
+        EXPECT_TRUE(holds(shown, "<p>our own head</p>"));
         EXPECT_EQ(host.terminate(), 0);
     }
     std::filesystem::remove(simLog);
