@@ -13,7 +13,8 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 // The font library's caches, built on the first text layout here, live as long as the process:
-// no leak of ours (the display tests' suppression file says the same for their programs).
+// no leak of ours (as the display tests' suppression file, which the programs started here get,
+// says for them).
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 #endif
 
@@ -58,8 +59,15 @@ std::string TitleOf(Display* display, Window window) {
 Desktop::Desktop() : server_(StartServer()) {
     const std::optional<std::string> number = server_.readLine(std::chrono::seconds(60));
     if (!number || number->empty()) return;
+    // In the sanitizer build the programs started here lay text out on the display too.
+    const char* leakOptions = std::getenv("LSAN_OPTIONS");
+    const std::string suppressions = "suppressions=" ZEPHRA_DISPLAY_LSAN_SUPPRESSIONS;
     const std::vector<std::pair<std::string, std::string>> environment{
-        {"DISPLAY", ":" + *number}, {"GDK_BACKEND", "x11"}, {"NO_AT_BRIDGE", "1"}, {"GSETTINGS_BACKEND", "memory"}};
+        {"DISPLAY", ":" + *number},
+        {"GDK_BACKEND", "x11"},
+        {"NO_AT_BRIDGE", "1"},
+        {"GSETTINGS_BACKEND", "memory"},
+        {"LSAN_OPTIONS", leakOptions && *leakOptions ? std::string(leakOptions) + ":" + suppressions : suppressions}};
     for (const auto& [name, value] : environment) {
         const char* old = std::getenv(name.c_str());
         previous_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
