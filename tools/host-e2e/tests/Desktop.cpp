@@ -83,7 +83,6 @@ Desktop::Desktop() : server_(StartServer()) {
 }
 
 Desktop::~Desktop() {
-    if (gtkOpened_) gdk_display_close(gdk_display_get_default());
     if (display_) XCloseDisplay(display_);
     for (const auto& [name, value] : previous_) {
         if (value) setenv(name.c_str(), value->c_str(), 1);
@@ -92,8 +91,12 @@ Desktop::~Desktop() {
 }
 
 std::optional<FromCorner> Desktop::middleOf(const std::string& layout, const std::string& id) {
+    // GTK opens one display for the process and keeps it to the process's end (closing it leaks
+    // inside GTK; nothing reads from it once its server is gone): layouts are laid out on the
+    // first desktop's display only.
     if (!display_ || !gtk_init_check(nullptr, nullptr)) return std::nullopt;
-    gtkOpened_ = true;
+    GdkDisplay* opened = gdk_display_get_default();
+    if (!opened || std::string(gdk_display_get_name(opened)) != DisplayString(display_)) return std::nullopt;
     GtkBuilder* builder = gtk_builder_new();
     GError* error = nullptr;
     if (!gtk_builder_add_from_file(builder, layout.c_str(), &error)) {

@@ -52,7 +52,6 @@ private:
     simkit::testing::ChildProcess server_;
     std::vector<std::pair<std::string, std::optional<std::string>>> previous_;
     _XDisplay* display_ = nullptr;
-    bool gtkOpened_ = false;
 };
 
 }  // namespace host_e2e
