@@ -25,10 +25,12 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Desktop.h"
 #include "HostEndToEnd.h"
 
 namespace host_e2e {
@@ -134,6 +136,18 @@ protected:
                      seconds(60));
         if (answer.rfind("HTTP/1.0 200 OK", 0) != 0) return seconds(60);
         return Clock::now() - asked;
+    }
+
+    // A page of the host's web server asked on a thread of its own: its whole answer and the
+    // time it took.
+    std::future<std::pair<std::string, Clock::duration>> Page(const std::string& path) {
+        const int web = folder_.webPort();
+        return std::async(std::launch::async, [web, path] {
+            const auto asked = Clock::now();
+            const std::string answer = answerTo(
+                web, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n", seconds(90));
+            return std::make_pair(answer, Clock::now() - asked);
+        });
     }
 
     // The time a host statement of its own two-second wait takes, to its printed value.
@@ -252,22 +266,13 @@ TEST_F(SlowPeer, ACallersLongWaitHoldsNoOtherCallersReturn) {
     folder_.write("HTML/wait.asp", "<% hs.WaitSecs 2 %>waited");
     ChildProcess host(ZEPHRA_HOST_PROGRAM, folder_.args());
     ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
-    const int web = folder_.webPort();
-    auto page = [web](const std::string& path) {
-        return std::async(std::launch::async, [web, path] {
-            const auto asked = Clock::now();
-            const std::string answer = answerTo(
-                web, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n", seconds(90));
-            return std::make_pair(answer, Clock::now() - asked);
-        });
-    };
 
     // The host's own two seconds first; a page's jukebox command begins inside them.
     const auto waitAsked = Clock::now();
     host.writeLine("hs.WaitSecs 2");
     host.writeLine("? \"<waited>\"");
     std::this_thread::sleep_for(milliseconds(300));
-    auto jukebox = page("/jukebox.asp");
+    auto jukebox = Page("/jukebox.asp");
     ASSERT_TRUE(host.waitForLine("= <waited>", seconds(60)));
     const Clock::duration waited = Clock::now() - waitAsked;
     EXPECT_GE(waited, seconds(2));
@@ -277,7 +282,7 @@ TEST_F(SlowPeer, ACallersLongWaitHoldsNoOtherCallersReturn) {
     // wait begun inside the long one ends on its own, and the status page keeps its pace.
     const auto denAsked = Clock::now();
     host.writeLine(R"(ZephraVolume "den", 20 : ZephraWaitsecs "den", 3 : ZephraVolume "den", 21)");
-    auto shortPage = page("/wait.asp");
+    auto shortPage = Page("/wait.asp");
     EXPECT_LT(StatusPageTime(), kPrompt);
     const auto [shortAnswer, shortTime] = shortPage.get();
     EXPECT_TRUE(holds(shortAnswer, "waited")) << shortAnswer;
@@ -292,7 +297,7 @@ TEST_F(SlowPeer, ACallersLongWaitHoldsNoOtherCallersReturn) {
 
     // The other way round: a page's own two seconds first, a host statement's jukebox command
     // begun inside them; the page answers after its own two seconds.
-    auto pageWait = page("/wait.asp");
+    auto pageWait = Page("/wait.asp");
     std::this_thread::sleep_for(milliseconds(300));
     const auto statementAsked = Clock::now();
     host.writeLine(R"(ZephraSorvex "hall", "one")");
@@ -305,6 +310,105 @@ TEST_F(SlowPeer, ACallersLongWaitHoldsNoOtherCallersReturn) {
     ASSERT_TRUE(host.waitForLine("= <jukebox done>", seconds(60)));
     EXPECT_GE(Clock::now() - statementAsked, seconds(20));
     EXPECT_EQ(LogLines(folder_.log(), "Unable to connect to Sorvex at Zephra hall").size(), 2u) << folder_.log();
+    EXPECT_EQ(host.terminate(), 0);
+}
+
+// The setup window opened as a user opens it, beside running waits. While it is open the den's
+// pause ends on its own time, a page's own wait ends on its own, a page's jukebox command to the
+// hall (whose port never accepts: 24 s of connects) runs, the kitchen's volume sent meanwhile
+// arrives at once and the status page keeps its pace. Closed by a click on its "Cancel", the
+// statement after the one that opened it runs at once, though the jukebox wait begun while the
+// window was open still runs.
+TEST_F(SlowPeer, TheOpenSetupWindowHoldsNoWaitAndItsCancelReturnsAtOnce) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.ready());
+    const std::optional<FromCorner> cancel = desktop.middleOf(ZEPHRA_SETUP_LAYOUT, "CancelButton");
+    ASSERT_TRUE(cancel);
+    const std::string title = "Zephra Setup";
+    folder_.write("HTML/jukebox.asp", "<% hs.Plugin(\"dkvZephra\").ZephraSorvex \"hall\", \"one\" %>sent");
+    folder_.write("HTML/wait.asp", "<% hs.WaitSecs 2 %>waited");
+    folder_.write("HTML/kitchen.asp", "<% hs.Plugin(\"dkvZephra\").ZephraVolume \"kitchen\", 40 %>sent");
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, folder_.args());
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+
+    // The status page asked every second to the end: its slowest answer.
+    std::atomic<bool> stop{false};
+    std::atomic<Clock::rep> slowest{0};
+    std::atomic<int> answered{0};
+    std::thread status([&] {
+        while (!stop) {
+            const Clock::duration took = StatusPageTime();
+            if (took.count() > slowest) slowest = took.count();
+            ++answered;
+            for (int i = 0; i < 20 && !stop; ++i) std::this_thread::sleep_for(milliseconds(50));
+        }
+    });
+    struct Joined {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~Joined() {
+            stop = true;
+            thread.join();
+        }
+    } joined{stop, status};
+
+    // The den pauses 20 s; the window opens as the host's menu opens it, the statements after it
+    // waiting for it to close.
+    const auto denAsked = Clock::now();
+    host.writeLine(R"(ZephraVolume "den", 1 : ZephraWaitsecs "den", 20 : ZephraVolume "den", 2)");
+    EXPECT_LT(Arrival("den", "/volume.shtml?1 ok", denAsked), kPrompt);
+    host.writeLine(R"(SelectMenu "GUI Setup")");
+    host.writeLine(R"(ZephraVolume "hall", 31)");
+    host.writeLine("? \"<after setup>\"");
+    ASSERT_TRUE(desktop.waitShown(title, true, seconds(60)));
+
+    // A page's own two seconds, and the den's pause, end on their own time while it is open.
+    const auto [waitAnswer, waitTime] = Page("/wait.asp").get();
+    EXPECT_TRUE(holds(waitAnswer, "waited")) << waitAnswer;
+    EXPECT_GE(waitTime, seconds(2));
+    EXPECT_LT(waitTime, seconds(10));
+    const Clock::duration denSecond = Arrival("den", "/volume.shtml?2 ok", denAsked);
+    EXPECT_GE(denSecond, seconds(20));
+    EXPECT_LT(denSecond, seconds(20) + kPrompt);
+    EXPECT_TRUE(desktop.waitShown(title, true, milliseconds(0)));
+
+    // A page's jukebox command to the hall begins its 24-s wait; the kitchen's volume sent by a
+    // page meanwhile arrives at once, and a page's own two seconds begun inside it end on time.
+    auto jukebox = Page("/jukebox.asp");
+    std::this_thread::sleep_for(milliseconds(500));
+    const auto kitchenAsked = Clock::now();
+    auto kitchen = Page("/kitchen.asp");
+    EXPECT_LT(Arrival("kitchen", "/volume.shtml?40 ok", kitchenAsked), kPrompt);
+    const auto [kitchenAnswer, kitchenTime] = kitchen.get();
+    EXPECT_TRUE(holds(kitchenAnswer, "sent")) << kitchenAnswer;
+    EXPECT_LT(kitchenTime, kPrompt);
+    const auto [innerAnswer, innerTime] = Page("/wait.asp").get();
+    EXPECT_TRUE(holds(innerAnswer, "waited")) << innerAnswer;
+    EXPECT_GE(innerTime, seconds(2));
+    EXPECT_LT(innerTime, seconds(10));
+    EXPECT_TRUE(appliances_.matching("hall", "/volume.shtml?31").empty());
+
+    // "Cancel" clicked while the jukebox wait still runs: the statements after the window's run
+    // at once, not when the jukebox wait ends.
+    ASSERT_EQ(jukebox.wait_for(seconds(0)), std::future_status::timeout);
+    const auto clicked = Clock::now();
+    ASSERT_TRUE(desktop.click(title, *cancel));
+    EXPECT_LT(Arrival("hall", "/volume.shtml?31 ok", clicked), kPrompt);
+    EXPECT_TRUE(host.waitForLine("= <after setup>", kPrompt));
+    EXPECT_LT(Clock::now() - clicked, kPrompt);
+    EXPECT_TRUE(desktop.waitShown(title, false, kPrompt));
+    EXPECT_EQ(jukebox.wait_for(seconds(0)), std::future_status::timeout);
+
+    // The jukebox command is given up after its own 24 s, and said so.
+    const auto [jukeboxAnswer, jukeboxTime] = jukebox.get();
+    EXPECT_TRUE(holds(jukeboxAnswer, "sent")) << jukeboxAnswer;
+    EXPECT_GE(jukeboxTime, seconds(20));
+    stop = true;
+    EXPECT_LT(Clock::duration(slowest.load()), kPrompt);
+    EXPECT_GE(answered.load(), 20);
+    const std::string log = folder_.log();
+    EXPECT_TRUE(holds(log, "Unable to connect to Sorvex at Zephra hall")) << log;
+    EXPECT_FALSE(holds(log, "gave up")) << log;
     EXPECT_EQ(host.terminate(), 0);
 }
 
