@@ -2,9 +2,10 @@
 // with up to three appliances: a pause queued on one appliance, a jukebox that never accepts, the
 // self-test of a silent appliance, a share that stops answering in a power cycle and a slow name
 // server each hold only the work meant for them; beside them another appliance's commands, a
-// host statement's own wait and the status page keep their pace. An answer in counts before its
-// time-out; a power cycle whose appliance never returns, or that a kill cut short, is finished
-// and said.
+// host statement's own wait and the status page keep their pace; the setup window, opened beside
+// them on a display of the test's own and closed by a click, holds none of them, nor they it. An
+// answer in counts before its time-out; a power cycle whose appliance never returns, or that a
+// kill cut short, is finished and said.
 
 #include <gtest/gtest.h>
 
