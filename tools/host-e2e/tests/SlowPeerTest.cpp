@@ -392,6 +392,7 @@ TEST_F(SlowPeer, TheOpenSetupWindowHoldsNoWaitAndItsCancelReturnsAtOnce) {
     // "Cancel" clicked while the jukebox wait still runs: the statements after the window's run
     // at once, not when the jukebox wait ends.
     ASSERT_EQ(jukebox.wait_for(seconds(0)), std::future_status::timeout);
+    const std::string settings = folder_.read("Config/dkvZephraUtilities.ini");
     const auto clicked = Clock::now();
     ASSERT_TRUE(desktop.click(title, *cancel));
     EXPECT_LT(Arrival("hall", "/volume.shtml?31 ok", clicked), kPrompt);
@@ -399,6 +400,7 @@ TEST_F(SlowPeer, TheOpenSetupWindowHoldsNoWaitAndItsCancelReturnsAtOnce) {
     EXPECT_LT(Clock::now() - clicked, kPrompt);
     EXPECT_TRUE(desktop.waitShown(title, false, kPrompt));
     EXPECT_EQ(jukebox.wait_for(seconds(0)), std::future_status::timeout);
+    EXPECT_EQ(folder_.read("Config/dkvZephraUtilities.ini"), settings);  // "Cancel" stores nothing
 
     // The jukebox command is given up after its own 24 s, and said so.
     const auto [jukeboxAnswer, jukeboxTime] = jukebox.get();
