@@ -2,9 +2,10 @@
 // with up to three appliances: a pause queued on one appliance, a jukebox that never accepts, the
 // self-test of a silent appliance, a share that stops answering in a power cycle and a slow name
 // server each hold only the work meant for them; beside them another appliance's commands, a
-// host statement's own wait and the status page keep their pace. An answer in counts before its
-// time-out; a power cycle whose appliance never returns, or that a kill cut short, is finished
-// and said.
+// host statement's own wait and the status page keep their pace; the setup window, opened beside
+// them on a display of the test's own and closed by a click, holds none of them, nor they it. An
+// answer in counts before its time-out; a power cycle whose appliance never returns, or that a
+// kill cut short, is finished and said.
 
 #include <gtest/gtest.h>
 
@@ -391,6 +392,7 @@ TEST_F(SlowPeer, TheOpenSetupWindowHoldsNoWaitAndItsCancelReturnsAtOnce) {
     // "Cancel" clicked while the jukebox wait still runs: the statements after the window's run
     // at once, not when the jukebox wait ends.
     ASSERT_EQ(jukebox.wait_for(seconds(0)), std::future_status::timeout);
+    const std::string settings = folder_.read("Config/dkvZephraUtilities.ini");
     const auto clicked = Clock::now();
     ASSERT_TRUE(desktop.click(title, *cancel));
     EXPECT_LT(Arrival("hall", "/volume.shtml?31 ok", clicked), kPrompt);
@@ -398,6 +400,7 @@ TEST_F(SlowPeer, TheOpenSetupWindowHoldsNoWaitAndItsCancelReturnsAtOnce) {
     EXPECT_LT(Clock::now() - clicked, kPrompt);
     EXPECT_TRUE(desktop.waitShown(title, false, kPrompt));
     EXPECT_EQ(jukebox.wait_for(seconds(0)), std::future_status::timeout);
+    EXPECT_EQ(folder_.read("Config/dkvZephraUtilities.ini"), settings);  // "Cancel" stores nothing
 
     // The jukebox command is given up after its own 24 s, and said so.
     const auto [jukeboxAnswer, jukeboxTime] = jukebox.get();
