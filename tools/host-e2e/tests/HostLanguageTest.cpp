@@ -93,7 +93,9 @@ TEST(HostLanguage, TheLanguageTestsPassInTheHost) {
             ASSERT_FALSE(text.empty());
             std::filesystem::path script = folder.write("Scripts/" + name + ".vbs", kAssertions + text + kSummary);
             ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args({"--run", script.string(), "--exit-when-idle"}));
-            EXPECT_EQ(host.waitExit(3 * kWait), 0);  // the sanitizer build on a busy machine is slow
+            // The regular-expression checks are bound by work, not time: the sanitizer build runs them
+            // ten times slower, on a loaded machine slower still.
+            EXPECT_EQ(host.waitExit(10 * kWait), 0);
             std::string log = folder.log();
             std::size_t at = log.rfind("| check | checks ");
             ASSERT_NE(at, std::string::npos) << log;
