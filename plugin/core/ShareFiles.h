@@ -2,7 +2,8 @@
 // File work on a folder that may sit on a network share (the HTML folder with its pictures, the
 // speech and phone-book folders, the marker share): it runs off the loop (forms/OffLoop.h),
 // bounded, and its answer comes back as a loop event, so that a share that stops answering holds
-// only the request or command that needs the file. At most 64 looks (as many threads as OffLoop runs) are awaited at once, later
+// only the request or command that needs the file. At most 32 looks are awaited at once (half the
+// threads OffLoop runs, so that name lookups and looks stuck past their bound leave room), later
 // ones waiting their turn (answered none if their bound has passed by then); a file whose earlier
 // look is still stuck on its share is not looked at again while it is, so it holds one thread at
 // most.
@@ -31,7 +32,7 @@ inline constexpr const char* kShareSilent = ": no answer from its folder within 
 
 class ShareFiles {
 public:
-    static constexpr std::size_t kMostLooks = 64;
+    static constexpr std::size_t kMostLooks = 32;
 
     ShareFiles() = default;
     ShareFiles(const ShareFiles&) = delete;

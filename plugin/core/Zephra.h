@@ -61,13 +61,15 @@ public:
 
     // One command of the queue: its text, tag and time-out in milliseconds, and the states it
     // shows.
-    // A WAV file copied from a share off the loop for a command queued meanwhile: the command
-    // waits for it where the queue reaches it, and goes with the time-out its length gives, or is
-    // refused when it could not be copied.
+    // A file made ready off the loop (a WAV file copied or measured, a text page written) for a
+    // command queued meanwhile: the command waits for it where the queue reaches it, and goes
+    // (with the time-out the file gives, if any), or is refused when the file could not be made.
     struct FileGate {
+        std::string command;            // the command that waits for it
+        const char* refusal = nullptr;  // why the command is refused when the file is not made
         bool done = false;
         bool copied = false;
-        int32_t timeout = 0;
+        int32_t timeout = 0;  // 0: the command's own
     };
     struct CommandQueueEntry {
         std::string Command;
@@ -388,6 +390,8 @@ private:
     // the loop while its command waits in the queue.
     std::string SendGatedWav(const std::string& file, const std::string& tag, bool copy);
     void WavCopied(const std::shared_ptr<FileGate>& gate, bool copied, int32_t seconds);
+    // The gate's file is made (or not): a command held for it goes now.
+    void FileReady(const std::shared_ptr<FileGate>& gate, bool made, int32_t timeout);
     // Holds the current command while its file is being made ready; false when it may go.
     bool HeldByGate();
     std::string TextToWav(const std::string& text);
@@ -479,8 +483,10 @@ private:
     std::map<PanelKind, PanelValue> Applied_;  // what the appliance last took of a state shown
     PanelValues CurrentShows_;                 // the states the current command shows
     std::shared_ptr<FileGate> CurrentGate_;    // the current command's file, still to be ready
-    std::shared_ptr<FileGate> NextGate_;       // taken by the command AsyncCommand queues or sends now
-    uint32_t RefusedUnlogged_ = 0;             // refusals said otherwise (or not at all: disabled)
+    std::shared_ptr<FileGate> NextGate_;       // taken by its command when AsyncCommand queues or sends it
+    // The gate of `command` when it is the one NextGate_ waits for.
+    std::shared_ptr<FileGate> TakeGate(const std::string& command);
+    uint32_t RefusedUnlogged_ = 0;  // refusals said otherwise (or not at all: disabled)
     bool PowerOffTold_ = false;
     std::unique_ptr<forms::HiddenBrowser> IEObj_;
     std::unique_ptr<CWaitNDispatch> WaitObject_;

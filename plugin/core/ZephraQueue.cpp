@@ -79,9 +79,14 @@ void Zephra::SendCommandWithTag(const std::string& command, const std::string& t
         CurrentTag_ = tag;
         CurrentShows_ = shows;
         CurrentTimeout_ = timeoutMs;
-        CurrentGate_ = std::move(NextGate_);
+        CurrentGate_ = TakeGate(command);
         SendTheCommand();
     });
+}
+
+std::shared_ptr<Zephra::FileGate> Zephra::TakeGate(const std::string& command) {
+    if (!NextGate_ || NextGate_->command != command) return nullptr;
+    return std::move(NextGate_);
 }
 
 bool Zephra::URLBusy() const { return !QueueIdle_ || PowerCycleInProgress_; }
@@ -124,7 +129,7 @@ void Zephra::PutInQueue(const std::string& command, const std::string& tag, int3
         Step(kLogPutInQueue, [&] { NoteRefused(command, kRefusedGivenUp); });
     } else if (static_cast<int32_t>(queue_.size()) - 1 < kQueueLimit) {
         Step(kLogPutInQueue, [&] {
-            queue_.push_back(CommandQueueEntry{command, tag, timeoutMs, shows, std::move(NextGate_)});
+            queue_.push_back(CommandQueueEntry{command, tag, timeoutMs, shows, TakeGate(command)});
             QueueIdle_ = false;
             ShowQueueChange();
         });

@@ -90,6 +90,8 @@ std::string Zephra::SendGatedWav(const std::string& file, const std::string& tag
     });
     if (command.empty()) return {};
     auto gate = std::make_shared<FileGate>();
+    gate->command = command;
+    gate->refusal = kRefusedFileNotCopied;
     NextGate_ = gate;
     std::string result;
     Step(kLogSendWav, [&] { result = AsyncCommand(command, kWavTimeoutBase, tag); });
@@ -124,11 +126,15 @@ std::string Zephra::SendGatedWav(const std::string& file, const std::string& tag
     return result;
 }
 
-// The file is ready (or not): a command held for it goes now; one still queued goes when reached.
 void Zephra::WavCopied(const std::shared_ptr<FileGate>& gate, bool copied, int32_t seconds) {
+    FileReady(gate, copied, seconds * 1000 + kWavTimeoutBase);
+}
+
+// The file is ready (or not): a command held for it goes now; one still queued goes when reached.
+void Zephra::FileReady(const std::shared_ptr<FileGate>& gate, bool made, int32_t timeout) {
     gate->done = true;
-    gate->copied = copied;
-    gate->timeout = seconds * 1000 + kWavTimeoutBase;
+    gate->copied = made;
+    gate->timeout = timeout;
     if (CurrentGate_ != gate || !Waiting_) return;
     Waiting_ = false;
     SendTheCommand();
@@ -146,10 +152,10 @@ bool Zephra::HeldByGate() {
     const std::shared_ptr<FileGate> gate = std::move(CurrentGate_);
     CurrentGate_.reset();
     if (gate->copied) {
-        CurrentTimeout_ = gate->timeout;
+        if (gate->timeout > 0) CurrentTimeout_ = gate->timeout;
         return false;
     }
-    NoteRefused(CurrentCommand_, kRefusedFileNotCopied);
+    NoteRefused(CurrentCommand_, gate->refusal ? gate->refusal : kRefusedFileNotCopied);
     ShowAppliedStates(CurrentShows_, false);
     Step(kLogSendTheCommand, [&] { DoNextCommand(); });
     return true;

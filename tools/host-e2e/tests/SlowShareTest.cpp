@@ -18,6 +18,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -89,6 +90,18 @@ std::string GetFrom(const std::string& local, int port, const std::string& targe
         }
     }
     ::close(fd);
+    return answer;
+}
+
+// Asks again (a share that answers again lets its stuck look end a moment later) until the answer
+// holds `part`, for up to 30 s; the last answer.
+std::string AnswerHolding(const std::function<std::string()>& ask, const std::string& part) {
+    std::string answer;
+    for (const auto end = Clock::now() + seconds(30); Clock::now() < end;) {
+        answer = ask();
+        if (answer.find(part) != std::string::npos) break;
+        std::this_thread::sleep_for(milliseconds(200));
+    }
     return answer;
 }
 
@@ -165,12 +178,8 @@ TEST(SlowShare, ASlideWhosePictureHangsOnItsShareHoldsOnlyItsOwnRequest) {
 
         // The share answers again: the next slide shows the picture.
         lease.LetGo();
-        std::string shown;
-        for (const auto end = Clock::now() + seconds(30); Clock::now() < end;) {
-            shown = GetFrom(kitchen, serverPort.port(), "/ZephraSlideshow.asp");
-            if (holds(shown, "held.gif'")) break;
-            std::this_thread::sleep_for(milliseconds(200));
-        }
+        const std::string shown =
+            AnswerHolding([&] { return GetFrom(kitchen, serverPort.port(), "/ZephraSlideshow.asp"); }, "held.gif'");
         EXPECT_TRUE(holds(shown, "/slides/held.gif'>")) << shown;
 
         // A browser that is no appliance gets a copy of the picture, made as its slide is asked
@@ -191,8 +200,9 @@ TEST(SlowShare, ASlideWhosePictureHangsOnItsShareHoldsOnlyItsOwnRequest) {
             EXPECT_TRUE(holds(answer, " src=''>")) << answer;
             EXPECT_EQ(Count(folder.log(), silent), 2u) << folder.log();
         }
-        EXPECT_TRUE(
-            holds(GetFrom("127.0.0.1", serverPort.port(), "/ZephraSlideshow.asp"), "/ZephraTemp/Originals/held.gif'>"));
+        const std::string copied = AnswerHolding(
+            [&] { return GetFrom("127.0.0.1", serverPort.port(), "/ZephraSlideshow.asp"); }, "/Originals/held.gif'>");
+        EXPECT_TRUE(holds(copied, "/ZephraTemp/Originals/held.gif'>")) << copied;
 
         // The kitchen leaves the slideshow for its links page, whose file hangs the same way: the
         // page comes empty after the bound, the file named once; then it is served again.
@@ -214,8 +224,11 @@ TEST(SlowShare, ASlideWhosePictureHangsOnItsShareHoldsOnlyItsOwnRequest) {
             EXPECT_EQ(Count(folder.log(), "links_touchscreen.htm: no answer from its folder within 5 s"), 1u)
                 << folder.log();
         }
-        EXPECT_TRUE(GetFrom(kitchen, serverPort.port(), "/ZephraSlideshow.asp?ClientAction=links")
-                        .ends_with("<html><Body bgcolor='black'><a href='x'>links</a></body></html>"));
+        const std::string linksPage = AnswerHolding(
+            [&] { return GetFrom(kitchen, serverPort.port(), "/ZephraSlideshow.asp?ClientAction=links"); },
+            "<a href='x'>links</a>");
+        EXPECT_TRUE(linksPage.ends_with("<html><Body bgcolor='black'><a href='x'>links</a></body></html>"))
+            << linksPage;
         EXPECT_EQ(host.terminate(), 0);
     }
     std::filesystem::remove(simLog);
@@ -257,9 +270,11 @@ TEST(SlowShare, AFileOfTheHtmlFolderThatHangsHoldsOnlyItsOwnRequest) {
             lease.LetGo();
         }
         // The share answers again: both are served whole.
-        EXPECT_TRUE(GetFrom("127.0.0.1", serverPort.port(), "/held.htm").ends_with("\r\n\r\n<p>held</p>"));
-        EXPECT_TRUE(
-            GetFrom("127.0.0.1", serverPort.port(), "/held.gif").ends_with("\r\n\r\n" + std::string(2500, 'g')));
+        EXPECT_TRUE(AnswerHolding([&] { return GetFrom("127.0.0.1", serverPort.port(), "/held.htm"); }, "<p>held</p>")
+                        .ends_with("\r\n\r\n<p>held</p>"));
+        const std::string gif(2500, 'g');
+        EXPECT_TRUE(AnswerHolding([&] { return GetFrom("127.0.0.1", serverPort.port(), "/held.gif"); }, gif)
+                        .ends_with("\r\n\r\n" + gif));
         EXPECT_EQ(host.terminate(), 0);
     }
     std::filesystem::remove(simLog);
@@ -306,10 +321,12 @@ TEST(SlowShare, AWavFileOnAShareThatHangsHoldsOnlyItsOwnAppliance) {
 
         // The share answers again: the WAV is copied and played.
         lease.LetGo();
-        std::this_thread::sleep_for(milliseconds(500));
-        host.writeLine(R"(ZephraWav "kitchen", "\\nas\Media\chime.wav")");
-        EXPECT_TRUE(appliances.waitFor("kitchen", "/loadWav.shtml?", 1, seconds(30)))
-            << ::testing::PrintToString(appliances.lines("kitchen")) << folder.log();
+        bool played = false;
+        for (const auto end = Clock::now() + seconds(30); !played && Clock::now() < end;) {
+            host.writeLine(R"(ZephraWav "kitchen", "\\nas\Media\chime.wav")");
+            played = appliances.waitFor("kitchen", "/loadWav.shtml?", 1, seconds(3));
+        }
+        EXPECT_TRUE(played) << ::testing::PrintToString(appliances.lines("kitchen")) << folder.log();
 
         // A WAV named below the HTML folder is measured where it lies: while its folder holds it,
         // its command waits in the kitchen's queue, then goes with the shortest time-out; the
@@ -324,7 +341,7 @@ TEST(SlowShare, AWavFileOnAShareThatHangsHoldsOnlyItsOwnAppliance) {
             ExpectOthersKeepTheirPace(host, appliances, serverPort.port(), 39);
             EXPECT_TRUE(appliances.waitFor("kitchen", "/volume.shtml?42 ok", 1, seconds(60)));
             EXPECT_GE(Clock::now() - bareAsked, kShareBound - milliseconds(500));
-            EXPECT_EQ(appliances.matching("kitchen", "/loadWav.shtml?").size(), 2u);
+            EXPECT_EQ(appliances.matching("kitchen", "/bell.wav").size(), 1u);
             EXPECT_GE(Count(folder.log(), "bell.wav: no answer from its folder within 5 s"), 1u) << folder.log();
         }
         EXPECT_EQ(host.terminate(), 0);
@@ -384,13 +401,7 @@ TEST(SlowShare, AFragmentOfTheStatusPageThatHangsHoldsOnlyThePage) {
             EXPECT_EQ(again.rfind("HTTP/1.0 200 OK", 0), 0u);
             EXPECT_EQ(Count(folder.log(), "no answer from its folder within 5 s"), 1u) << folder.log();
         }
-        std::string shown;
-        for (const auto end = Clock::now() + seconds(30); Clock::now() < end;) {
-            shown = status();
-            if (holds(shown, "our own head")) break;
-            std::this_thread::sleep_for(milliseconds(200));
-        }
-        EXPECT_TRUE(holds(shown, "<p>our own head</p>"));
+        EXPECT_TRUE(holds(AnswerHolding(status, "our own head"), "<p>our own head</p>"));
         EXPECT_EQ(host.terminate(), 0);
     }
     std::filesystem::remove(simLog);
