@@ -1,6 +1,9 @@
 #include "callerid/Phonebook.h"
 
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <system_error>
 #include <vector>
 
 #include "automation/CallByName.h"
@@ -8,9 +11,11 @@
 #include "callerid/CallerIdTexts.h"
 #include "core/LogWriter.h"
 #include "core/PluginState.h"
+#include "core/ShareFiles.h"
 #include "vb/CodePage.h"
 #include "vb/Conversions.h"
 #include "vb/Err.h"
+#include "vb/ErrorNumbers.h"
 #include "vb/Strings.h"
 #include "windows/FileSystemObject.h"
 #include "windows/PathMap.h"
@@ -71,7 +76,57 @@ std::string FriendsFileName(const windows::FileSystemObject& files, const std::s
     return kFriendsFile;
 }
 
+// What a reading of the friends file found: touches nothing of the plug-in, so it may run off
+// the loop.
+struct FriendsRead {
+    struct Line {
+        int32_t number = 0;
+        bool tooLong = false;
+        std::string text;  // empty when too long
+    };
+    bool missing = false;
+    std::string tried;  // the file looked for, as the log names it, when missing
+    std::vector<Line> lines;
+    std::optional<vb::ErrObject> unread;  // the error that ended the reading, the lines before it kept
+};
+
+FriendsRead ReadFriendsFile(const std::string& folder) {
+    FriendsRead read;
+    if (!vb::Try([&] {
+            windows::FileSystemObject files;
+            const std::string path = folder + FriendsFileName(files, folder);
+            if (!files.FileExists(path)) {
+                read.missing = true;
+                read.tried = windows::TextName(windows::MapPath(path).native.string());
+                return;
+            }
+            // Only a regular file: a pipe would hold the reading until someone wrote to it.
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(windows::MapPath(path).native, ec))
+                vb::raise(vb::errors::FileNotFound);
+            std::shared_ptr<windows::TextStream> in = files.OpenTextFile(path, windows::ForReading);
+            for (int32_t lineNumber = 1; !in->AtEndOfStream(); ++lineNumber) {
+                std::string line = vb::fromTextFile(in->ReadLine());
+                const bool tooLong = line.size() > kMaxFriendsLine;
+                read.lines.push_back({lineNumber, tooLong, tooLong ? std::string() : std::move(line)});
+            }
+        })) {
+        read.unread = vb::Err();
+        vb::Err().Clear();
+    }
+    return read;
+}
+
+// The settings reading's look at the friends file, asked before the reading and taken by it.
+std::optional<FriendsRead> FriendsLook(LooksAhead& looks, const std::string& folder) {
+    return looks.Get<FriendsRead>("friends", folder + kFriendsFile, [folder] { return ReadFriendsFile(folder); });
+}
+
 }  // namespace
+
+void AskPhonebookFiles(const ZephraSettings& settings, LooksAhead& looks) {
+    if (settings.useFriends && !settings.FriendsLocation.empty()) FriendsLook(looks, settings.FriendsLocation);
+}
 
 std::string Phonebook::Name() const { return vb::Replace(name_, "&", "and"); }
 
@@ -142,28 +197,32 @@ void AddHSP(PluginState& state, const vb::Variant& entry, const std::string& num
 
 void BuildFriendsPhonebook(PluginState& state) {
     if (!vb::Try([&] {
-            const std::string& folder = state.settings.FriendsLocation;
+            const std::string folder = state.settings.FriendsLocation;
             if (folder.empty()) return;
-            windows::FileSystemObject files;
-            const std::string path = folder + FriendsFileName(files, folder);
-            if (!files.FileExists(path)) {
-                const std::string tried = windows::TextName(windows::MapPath(path).native.string());
-                if (state.Part<CallerIdPart>().missingFriendsFiles.insert(tried).second)
-                    WriteLog(state.Host(), kSource, kFriendsFileMissing + tried);
+            // Within the settings reading the file was read before it, off the loop (the folder
+            // may sit on a share); called on its own, it is read here.
+            LooksAhead* looks = ReadingLooksOf(state);
+            const std::optional<FriendsRead> read =
+                looks ? FriendsLook(*looks, folder) : std::optional<FriendsRead>(ReadFriendsFile(folder));
+            if (!read) {
+                WriteLog(state.Host(), kSource, kBuildFriendsTag + folder + kFriendsFile + kShareSilent);
                 return;
             }
-            std::shared_ptr<windows::TextStream> in = files.OpenTextFile(path, windows::ForReading);
+            if (read->missing) {
+                if (state.Part<CallerIdPart>().missingFriendsFiles.insert(read->tried).second)
+                    WriteLog(state.Host(), kSource, kFriendsFileMissing + read->tried);
+                return;
+            }
             PhonebookIndex& index = state.Part<CallerIdPart>().phonebookIndex;
             int32_t longLines = 0;
-            for (int32_t lineNumber = 1; !in->AtEndOfStream(); ++lineNumber) {
-                const std::string line = vb::fromTextFile(in->ReadLine());
-                if (line.size() > kMaxFriendsLine) {
+            for (const FriendsRead::Line& line : read->lines) {
+                if (line.tooLong) {
                     if (++longLines <= kNamedLongLines)
-                        WriteLog(state.Host(), kSource, kFriendsLineTooLong + std::to_string(lineNumber));
+                        WriteLog(state.Host(), kSource, kFriendsLineTooLong + std::to_string(line.number));
                     continue;
                 }
-                if (!line.empty() && line[0] == ';') continue;
-                const FriendsLine parsed = ParseFriendsLine(line);
+                if (!line.text.empty() && line.text[0] == ';') continue;
+                const FriendsLine parsed = ParseFriendsLine(line.text);
                 const std::string key = PhonebookKey(parsed.number);
                 // A line without a number would stand for every caller that gives none.
                 if (parsed.name.empty() || key.empty() || index.count(key)) continue;
@@ -175,6 +234,8 @@ void BuildFriendsPhonebook(PluginState& state) {
             }
             if (longLines > kNamedLongLines)
                 WriteLog(state.Host(), kSource, std::to_string(longLines - kNamedLongLines) + kFriendsLinesTooLong);
+            // The reading's error is logged as one raised here would be.
+            if (read->unread) vb::Err().Raise(read->unread->Number, read->unread->Source, read->unread->Description);
         }))
         LogTag(state, kBuildFriendsTag);
 }

@@ -11,6 +11,8 @@
 namespace zephra {
 
 class PluginState;
+class LooksAhead;
+struct ZephraSettings;
 
 // One phone-book entry.
 class Phonebook {
@@ -48,5 +50,7 @@ void BuildHSPPhonebook(PluginState& state);
 void AddHSP(PluginState& state, const vb::Variant& entry, const std::string& number, const std::string& label);
 // Adds the entries of FriendsLocation & "Friends.txt" whose number is not present yet.
 void BuildFriendsPhonebook(PluginState& state);
+// Asks, for the settings reading's look ahead, the files BuildPhonebook will read.
+void AskPhonebookFiles(const ZephraSettings& settings, LooksAhead& looks);
 
 }  // namespace zephra

@@ -16,6 +16,8 @@ class Timer;
 namespace zephra {
 
 class PluginState;
+class LooksAhead;
+struct ZephraSettings;
 
 struct ServiceHooks {
     // Caller ID: the caller's text for an appliance (sent to it when `send`), the UDP server's
@@ -37,8 +39,9 @@ struct ServiceHooks {
     std::function<bool(PluginState&)> TakePendingModemLine;
     std::function<void(PluginState&)> ProcessModemInput;
     std::function<void(PluginState&)> UnloadEchoWindow;
-    // The settings reader's: the phone book rebuilt, the modem's port opened and its set-up sent.
+    // The settings reader's: the files the phone book reads asked ahead, the phone book rebuilt, the modem's port opened and its set-up sent.
     std::function<void(PluginState&)> BuildPhonebook;
+    std::function<void(const ZephraSettings&, LooksAhead&)> AskPhonebookFiles;
     std::function<bool(PluginState&, const std::string& port)> InitCommPort;
     std::function<void(PluginState&, const std::string& text)> ModemSend;
     // The web server's window, made and loaded on first call.

@@ -1,7 +1,10 @@
 #include "core/SettingsReader.h"
 
 #include <algorithm>
+#include <any>
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "core/PluginState.h"
 #include "core/QueueTimer.h"
 #include "core/SettingsTable.h"
+#include "core/ShareFiles.h"
 #include "core/TimerPool.h"
 #include "core/WebServerState.h"
 #include "core/Zephra.h"
@@ -48,10 +52,65 @@ constexpr const char* kComplete = "User Configuration Setup Initialization Compl
 constexpr const char* kCrLf = "\r\n";
 
 constexpr int32_t kHousekeepingInterval = 60000;
+// Passes of asking before the reading: a second finds what a settings change made during the
+// first's looks asks anew.
+constexpr int kAskingPasses = 3;
 
+// Whether a path is a folder or a file, looked at off the loop.
+struct PathThere {
+    bool folder = false;
+    bool file = false;
+};
+
+// A slideshow file or folder as looked at off the loop: whether it is there, and the pictures of
+// its tree when it was to be listed.
+struct SlideFolder {
+    bool exists = false;
+    std::vector<FolderListing> listed;
+    std::optional<vb::ErrObject> unread;  // the listing raised
+};
+
+// Looks at `path` where the caller stands: touches nothing of the plug-in. A file will do when
+// `fileWillDo`; a folder is listed for pictures of `kinds` when `list`.
+SlideFolder LookAtSlideFolder(const std::string& path, bool fileWillDo, bool list, const PictureKinds& kinds) {
+    SlideFolder found;
+    if (!vb::Try([&] {
+            windows::FileSystemObject files;
+            found.exists = files.FolderExists(path) || (fileWillDo && files.FileExists(path));
+            if (found.exists && list) found.listed = ListPictures(files.GetFolder(path), kinds);
+        })) {
+        found.unread = vb::Err();
+        vb::Err().Clear();
+    }
+    return found;
+}
+
+// The kind of a slide look: what it finds depends on the picture kinds and whether a file will do.
+std::string SlideLookKind(bool fileWillDo, bool list, const PictureKinds& kinds) {
+    return std::string("slides ") + (fileWillDo ? "f" : "-") + (list ? "l" : "-") + (kinds.jpg ? "j" : "-") +
+           (kinds.gif ? "g" : "-") + (kinds.bmp ? "b" : "-");
+}
+
+// The reading runs twice over: asking, into a copy of the settings and saying nothing, what it
+// will need of folders that may sit on a share; then, with those looked at, for real.
 class SettingsReading : settings::ReadingChecks {
 public:
-    explicit SettingsReading(PluginState& state) : state_(state), s_(state.settings) {}
+    SettingsReading(PluginState& state, ZephraSettings& into, LooksAhead& looks)
+        : state_(state), s_(into), looks_(looks) {}
+
+    // The asking pass: the rows in the reading's order and the steps that look at folders.
+    void Ask() {
+        Handled([&] { hs_ = &state_.Host(); });
+        if (!hs_) return;
+        Handled([&] { appPath_ = hs_->GetAppPath(); });
+        Handled([&] { ReadStepRows(ReadStep::PowerCycleHour); });
+        ReadEach(ReadStep::WebServer);
+        ReadEach(ReadStep::Keys);
+        CollectSlideshowFiles();
+        ReadEach(ReadStep::PowerAndDevices);
+        ReadSlideGroups();
+        if (state_.services.AskPhonebookFiles) Handled([&] { state_.services.AskPhonebookFiles(s_, looks_); });
+    }
 
     void Run() {
         Handled([&] { hs_ = &state_.Host(); });
@@ -78,7 +137,11 @@ public:
         Handled([&] { WriteLog(*hs_, kSource, kComplete); });
     }
 
-    // One row on its own.
+    // One row on its own, asking and then for real.
+    void AskOne(const settings::Setting& row) {
+        vb::Try([&] { ReadOne(row); });
+        vb::Err().Clear();
+    }
     void ReadOne(const settings::Setting& row) {
         hs_ = &state_.Host();
         appPath_ = hs_->GetAppPath();
@@ -91,7 +154,30 @@ private:
     template <class Step>
     void Handled(Step&& body) {
         if (vb::Try(std::forward<Step>(body))) return;
-        if (!vb::Try([&] { WriteLog(state_.Host(), kSource, kTag); })) vb::Err().Clear();
+        if (looks_.Asking() || !vb::Try([&] { WriteLog(state_.Host(), kSource, kTag); })) vb::Err().Clear();
+    }
+
+    // What a look found, none when the share did not answer (named in the log once taken).
+    template <class T>
+    std::optional<T> Looked(const std::string& kind, const std::string& path, std::function<T()> work) {
+        std::optional<T> found = looks_.Get<T>(kind, path, std::move(work));
+        if (!found && !looks_.Asking()) Log(path + kShareSilent);
+        return found;
+    }
+    std::optional<PathThere> There(const std::string& path) {
+        return Looked<PathThere>("there", path, [path] {
+            windows::FileSystemObject files;
+            return PathThere{files.FolderExists(path), files.FileExists(path)};
+        });
+    }
+    std::optional<SlideFolder> Slides(const std::string& path, bool fileWillDo, bool list) {
+        const PictureKinds kinds = PictureKindsOf(s_);
+        return Looked<SlideFolder>(SlideLookKind(fileWillDo, list, kinds), path,
+                                   [=] { return LookAtSlideFolder(path, fileWillDo, list, kinds); });
+    }
+    // A look that raised is raised here, as it would have been on the loop.
+    static void Unread(const SlideFolder& found) {
+        if (found.unread) vb::Err().Raise(found.unread->Number, found.unread->Source, found.unread->Description);
     }
 
     std::string Read(const char* key, const char* defaultValue, const char* section = settings::kMain) {
@@ -161,11 +247,19 @@ private:
             if (row.read.step == step) Apply(row);
     }
 
-    // What the rows' rules check.
-    bool FolderExists(const std::string& path) override { return fso_.FolderExists(path); }
-    bool FileExists(const std::string& path) override { return fso_.FileExists(path); }
+    // What the rows' rules check: a folder that may sit on a share, looked at before the reading.
+    bool FolderExists(const std::string& path) override {
+        const std::optional<PathThere> there = There(path);
+        return there && there->folder;
+    }
+    bool FileExists(const std::string& path) override {
+        const std::optional<PathThere> there = There(path);
+        return there && there->file;
+    }
     const std::string& AppPath() override { return appPath_; }
-    void Log(const std::string& text) override { WriteLog(*hs_, kSource, text); }
+    void Log(const std::string& text) override {
+        if (!looks_.Asking()) WriteLog(*hs_, kSource, text);
+    }
 
     // 1. A new start: no slideshow state, no half-read caller, an empty appliance list, the
     // start-up log line, and the six timer pairs free.
@@ -240,12 +334,15 @@ private:
             if (s_.ImagePath.empty()) s_.ImagePath = appPath_ + kHtmlFolder;
             if (s_.ImageServer.empty()) s_.ImageServer = settings::ApplianceServer(s_);
             const std::string folder = vb::Replace(s_.ImagePath + "\\" + s_.SlideshowPath, "/", "\\");
-            if (fso_.FolderExists(folder)) {
-                BuildFileList(state_, fso_.GetFolder(folder), s_.ImageServer, s_.ImagePath, s_.SlideFiles);
-            } else {
+            const std::optional<SlideFolder> found = Slides(folder, false, true);
+            if (!found) return;
+            if (!found->exists) {
                 s_.StartSlildeshow = false;
                 Log(kSlideshowPathMissing + folder + kDoesNotExist);
+                return;
             }
+            BuildFileList(state_, found->listed, s_.ImageServer, s_.ImagePath, s_.SlideFiles);
+            Unread(*found);
         });
     }
 
@@ -283,13 +380,17 @@ private:
         const std::string path = s_.SlideRowPath[g][r];
         if (vb::Trim(path).empty()) return;
         const std::string full = folder + (path.rfind('\\', 0) == 0 ? path : "\\" + path);
-        if (s_.ShowSlides)
+        if (s_.ShowSlides && !looks_.Asking())
             WriteLog(*hs_, kDebugSource,
                      "Group " + std::to_string(g) + ", Row " + std::to_string(r) + " for Slideshow ");
-        if (!fso_.FolderExists(full) && !fso_.FileExists(full)) {
+        const bool list = path.find('.') == std::string::npos;
+        const std::optional<SlideFolder> found = Slides(full, true, list);
+        if (!found) return;
+        if (!found->exists) {
             Log(kGroupMissing + std::to_string(g) + kFileOrFolder + full + kDoesNotExist);
-        } else if (path.find('.') == std::string::npos) {
-            BuildFileList(state_, fso_.GetFolder(full), server, folder, s_.GroupFiles[g]);
+        } else if (list) {
+            BuildFileList(state_, found->listed, server, folder, s_.GroupFiles[g]);
+            Unread(*found);
         }
     }
 
@@ -309,6 +410,7 @@ private:
 
     PluginState& state_;
     ZephraSettings& s_;
+    LooksAhead& looks_;
     homeseer::Host* hs_ = nullptr;
     windows::FileSystemObject fso_;
     std::string appPath_;
@@ -316,8 +418,33 @@ private:
 
 }  // namespace
 
-void InitZephraUtilities(PluginState& state) { SettingsReading(state).Run(); }
+void InitZephraUtilities(PluginState& state, ShareFiles::Waiting waiting) {
+    // The files the reading needs on folders that may sit on a share are looked at first, off the
+    // loop; the reading then runs through at once, so that nothing meets a plug-in half read.
+    LooksAhead looks;
+    for (int pass = 0; pass < kAskingPasses; ++pass) {
+        ZephraSettings asked = state.settings;
+        SettingsReading(state, asked, looks).Ask();
+        if (!looks.Look(ShareFilesOf(state), waiting)) break;
+    }
+    looks.Take();
+    LooksAhead*& taking = ReadingLooksOf(state);
+    taking = &looks;
+    struct Done {
+        LooksAhead*& taking;
+        ~Done() { taking = nullptr; }
+    } done{taking};
+    SettingsReading(state, state.settings, looks).Run();
+}
 
-void ReadSetting(PluginState& state, const settings::Setting& row) { SettingsReading(state).ReadOne(row); }
+void ReadSetting(PluginState& state, const settings::Setting& row) {
+    // One row on its own: what its rule checks is looked at first, as in the whole reading.
+    LooksAhead looks;
+    ZephraSettings asked = state.settings;
+    SettingsReading(state, asked, looks).AskOne(row);
+    looks.Look(ShareFilesOf(state), ShareFiles::Waiting::kInLoopTime);
+    looks.Take();
+    SettingsReading(state, state.settings, looks).ReadOne(row);
+}
 
 }  // namespace zephra

@@ -10,6 +10,7 @@
 // the variable's previous value. Every failure is logged and the reading goes on.
 
 #include "core/FetchAddressNotice.h"  // TellFetchAddress, which the start-up calls after the reading
+#include "core/ShareFiles.h"
 
 namespace zephra {
 
@@ -19,7 +20,10 @@ namespace settings {
 struct Setting;
 }
 
-void InitZephraUtilities(PluginState& state);
+// The files it needs on folders that may sit on a share are looked at first, off the loop, then
+// the reading runs through at once: `waiting` tells how the looks are waited for (in place at
+// start-up, which nothing may enter before it ends).
+void InitZephraUtilities(PluginState& state, ShareFiles::Waiting waiting = ShareFiles::Waiting::kInLoopTime);
 
 // One row read afresh as the reading above reads it; a failure raises to the caller.
 void ReadSetting(PluginState& state, const settings::Setting& row);

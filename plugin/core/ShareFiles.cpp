@@ -60,28 +60,25 @@ void ShareFiles::RunAny(const std::string& file, std::function<std::any()> work,
     Start(std::move(asked));
 }
 
+namespace {
+
+// The look's work as its thread runs it: what it found is kept in the look too.
+std::function<Result()> Kept(const std::shared_ptr<ShareFiles::Look>& look, std::function<std::any()> work);
+
+}  // namespace
+
 void ShareFiles::Start(Asked asked) {
     ++running_;
     auto look = std::make_shared<Look>();
     std::function<std::any()> work = std::move(asked.work);
     auto shared = std::make_shared<Asked>(std::move(asked));
     const std::chrono::milliseconds left = Left(*shared);
-    calls_.push_back(std::make_unique<forms::OffLoop>(
-        std::function<Result()>([look, work = std::move(work)] {
-            look->started = true;
-            Result result(work());
-            {
-                std::lock_guard<std::mutex> lock(look->mutex);
-                look->result = result;
-            }
-            look->finished = true;
-            look->found.notify_all();
-            return result;
-        }),
-        left, Result(), std::function<void(const Result&)>([this, look, shared](const Result& result) {
-            if (result) return Answered(shared, *result);
-            Await(look, shared, true);
-        })));
+    calls_.push_back(
+        std::make_unique<forms::OffLoop>(Kept(look, std::move(work)), left, Result(),
+                                         std::function<void(const Result&)>([this, look, shared](const Result& result) {
+                                             if (result) return Answered(shared, *result);
+                                             Await(look, shared, true);
+                                         })));
 }
 
 // The bound passed on the loop's clock with no answer. It counts real time too: a clock that
@@ -107,6 +104,56 @@ void ShareFiles::Await(const std::shared_ptr<Look>& look, std::shared_ptr<Asked>
         })));
 }
 
+std::vector<std::optional<std::any>> ShareFiles::WaitAll(Asks asks, Waiting waiting) {
+    if (waiting == Waiting::kInPlace) return WaitInPlace(std::move(asks));
+    struct Answers {
+        std::vector<std::optional<std::any>> got;
+        std::size_t left = 0;
+    };
+    auto answers = std::make_shared<Answers>();
+    answers->got.resize(asks.size());
+    for (std::size_t i = 0; i < asks.size(); ++i) {
+        if (Stuck(asks[i].first)) continue;
+        ++answers->left;
+        RunAny(asks[i].first, std::move(asks[i].second), [answers, i](const std::any& result) {
+            if (result.has_value()) answers->got[i] = result;
+            --answers->left;
+        });
+    }
+    if (answers->left > 0) forms::Loop::current().waitUntil([answers] { return answers->left == 0; });
+    return answers->got;
+}
+
+// Every look on a thread of its own at once, the calling thread waiting for them until the bound
+// has passed in real time; the looks' answers as loop events are dropped unseen.
+std::vector<std::optional<std::any>> ShareFiles::WaitInPlace(Asks asks) {
+    Sweep();
+    const Steady::time_point until = Steady::now() + kShareBound;
+    std::vector<std::optional<std::any>> got(asks.size());
+    std::vector<std::shared_ptr<Look>> looks(asks.size());
+    std::vector<std::unique_ptr<forms::OffLoop>> calls;
+    for (std::size_t i = 0; i < asks.size(); ++i) {
+        if (Stuck(asks[i].first)) continue;
+        looks[i] = std::make_shared<Look>();
+        calls.push_back(std::make_unique<forms::OffLoop>(Kept(looks[i], std::move(asks[i].second)), kShareBound,
+                                                         Result(),
+                                                         std::function<void(const Result&)>([](const Result&) {})));
+    }
+    for (std::size_t i = 0; i < asks.size(); ++i) {
+        if (!looks[i]) continue;
+        std::unique_lock<std::mutex> lock(looks[i]->mutex);
+        looks[i]->found.wait_until(lock, until, [&] { return looks[i]->result.has_value(); });
+        if (looks[i]->result) {
+            got[i] = *looks[i]->result;
+            continue;
+        }
+        lock.unlock();
+        // Its thread may stay stuck on the share: the file is not looked at again until it ends.
+        if (looks[i]->started && !looks[i]->finished) overdue_[asks[i].first] = looks[i];
+    }
+    return got;
+}
+
 void ShareFiles::Answered(const std::shared_ptr<Asked>& asked, const std::any& result) {
     --running_;
     StartWaiting();
@@ -127,6 +174,56 @@ void ShareFiles::StartWaiting() {
     }
 }
 
+namespace {
+
+std::function<Result()> Kept(const std::shared_ptr<ShareFiles::Look>& look, std::function<std::any()> work) {
+    return [look, work = std::move(work)] {
+        look->started = true;
+        Result result(work());
+        {
+            std::lock_guard<std::mutex> lock(look->mutex);
+            look->result = result;
+        }
+        look->finished = true;
+        look->found.notify_all();
+        return result;
+    };
+}
+
+}  // namespace
+
 ShareFiles& ShareFilesOf(PluginState& state) { return state.Part<ShareFiles>(); }
+
+std::optional<std::any> LooksAhead::Get(const std::string& kind, const std::string& file,
+                                        std::function<std::any()> work) {
+    const std::string key = kind + '\n' + file;
+    if (const auto it = found_.find(key); it != found_.end()) return it->second;
+    if (asking_) asked_.emplace(key, std::make_pair(file, std::move(work)));
+    return std::nullopt;
+}
+
+bool LooksAhead::Look(ShareFiles& share, ShareFiles::Waiting waiting) {
+    if (asked_.empty()) return false;
+    ShareFiles::Asks asks;
+    std::vector<std::string> keys;
+    for (auto& [key, ask] : asked_) {
+        keys.push_back(key);
+        asks.push_back(std::move(ask));
+    }
+    asked_.clear();
+    std::vector<std::optional<std::any>> got = share.WaitAll(std::move(asks), waiting);
+    for (std::size_t i = 0; i < keys.size(); ++i) found_[keys[i]] = std::move(got[i]);
+    return true;
+}
+
+namespace {
+
+struct ReadingLooks {
+    LooksAhead* looks = nullptr;
+};
+
+}  // namespace
+
+LooksAhead*& ReadingLooksOf(PluginState& state) { return state.Part<ReadingLooks>().looks; }
 
 }  // namespace zephra

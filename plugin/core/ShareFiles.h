@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "forms/Loop.h"
 #include "forms/OffLoop.h"
@@ -48,6 +50,14 @@ public:
                 answer(result.has_value() ? std::optional<T>(std::any_cast<const T&>(result)) : std::nullopt);
             });
     }
+    // Looks that a piece of work needs before it may begin, asked all at once, each answered as
+    // Run answers it (none: no answer within kShareBound, or the file's earlier look is still
+    // stuck). kInLoopTime waits with the loop running on (on a caller's own stack only that
+    // caller waits); kInPlace holds the thread, for a start-up that nothing else may enter
+    // before it ends.
+    enum class Waiting { kInLoopTime, kInPlace };
+    using Asks = std::vector<std::pair<std::string, std::function<std::any()>>>;
+    std::vector<std::optional<std::any>> WaitAll(Asks asks, Waiting waiting);
     // No look is awaited (answered or given up, every one).
     bool Idle() const { return running_ == 0 && waiting_.empty(); }
     // An earlier look at the file, past its bound, has not come back from its share yet.
@@ -66,6 +76,7 @@ private:
     void RunAny(const std::string& file, std::function<std::any()> work, std::function<void(const std::any&)> answer);
     static std::chrono::milliseconds Left(const Asked& asked);
     void Start(Asked asked);
+    std::vector<std::optional<std::any>> WaitInPlace(Asks asks);
     void Await(const std::shared_ptr<Look>& look, std::shared_ptr<Asked> asked, bool first);
     void Answered(const std::shared_ptr<Asked>& asked, const std::any& result);
     void StartWaiting();
@@ -79,5 +90,35 @@ private:
 
 // The plug-in's share looks, dropped (answering nothing more) with the plug-in state.
 ShareFiles& ShareFilesOf(PluginState& state);
+
+// What a piece of work that must run through at once (the settings reading: nothing may meet a
+// plug-in half read) needs of files on a share, looked at before it begins. A first pass asks:
+// each Get records its look and answers none. The looks are made, all at once, off the loop. A
+// second pass takes: each Get answers what its look found, none for a share that did not answer.
+class LooksAhead {
+public:
+    // `kind` tells apart looks at one file that find different things.
+    std::optional<std::any> Get(const std::string& kind, const std::string& file, std::function<std::any()> work);
+    template <class T>
+    std::optional<T> Get(const std::string& kind, const std::string& file, std::function<T()> work) {
+        const std::optional<std::any> found =
+            Get(kind, file, [work = std::move(work)]() -> std::any { return work(); });
+        return found ? std::optional<T>(std::any_cast<const T&>(*found)) : std::nullopt;
+    }
+    bool Asking() const { return asking_; }
+    // Makes the looks asked since the last call; false when there were none.
+    bool Look(ShareFiles& share, ShareFiles::Waiting waiting);
+    // The second pass begins.
+    void Take() { asking_ = false; }
+
+private:
+    bool asking_ = true;
+    std::map<std::string, std::pair<std::string, std::function<std::any()>>> asked_;  // by kind and file
+    std::map<std::string, std::optional<std::any>> found_;
+};
+
+// The looks of the settings reading while it takes them (none outside it), for the steps it
+// hands to other parts of the plug-in (the phone book).
+LooksAhead*& ReadingLooksOf(PluginState& state);
 
 }  // namespace zephra

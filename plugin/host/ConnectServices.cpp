@@ -34,6 +34,7 @@ void ConnectServices(PluginState& state) {
     hooks.ProcessModemInput = ProcessModemInput;
     hooks.UnloadEchoWindow = UnloadEchoWindow;
     hooks.BuildPhonebook = BuildPhonebook;
+    hooks.AskPhonebookFiles = AskPhonebookFiles;
     hooks.InitCommPort = InitCommPort;
     hooks.ModemSend = ModemSend;
     hooks.LoadTCPServerWindow = LoadTCPServerWindow;

@@ -50,7 +50,7 @@ public:
         Step("InitDeviceDictionary", [&] { InitDeviceDictionary(state_); });
         Step("RunScriptFile", [&] { RunScriptFile(state_); });
         Step("InitUDP", [&] { InitUDP(state_); });
-        Step("InitZephraUtilities", [&] { InitZephraUtilities(state_); });
+        Step("InitZephraUtilities", [&] { InitZephraUtilities(state_, ShareFiles::Waiting::kInPlace); });
         Step("TellFetchAddress", [&] { TellFetchAddress(state_); });
         Step("SyncAppliances", [&] { SyncAppliances(); });
         Step("FinishPowerCycles", [&] { FinishPowerCycles(); });
