@@ -118,8 +118,9 @@ FriendsRead ReadFriendsFile(const std::string& folder) {
 }
 
 // The settings reading's look at the friends file, asked before the reading and taken by it.
+constexpr const char* kFriendsLook = "friends";
 std::optional<FriendsRead> FriendsLook(LooksAhead& looks, const std::string& folder) {
-    return looks.Get<FriendsRead>("friends", folder + kFriendsFile, [folder] { return ReadFriendsFile(folder); });
+    return looks.Get<FriendsRead>(kFriendsLook, folder + kFriendsFile, [folder] { return ReadFriendsFile(folder); });
 }
 
 }  // namespace
@@ -205,7 +206,9 @@ void BuildFriendsPhonebook(PluginState& state) {
             const std::optional<FriendsRead> read =
                 looks ? FriendsLook(*looks, folder) : std::optional<FriendsRead>(ReadFriendsFile(folder));
             if (!read) {
-                WriteLog(state.Host(), kSource, kBuildFriendsTag + folder + kFriendsFile + kShareSilent);
+                // A file whose earlier look is still stuck on its share was named then.
+                if (!looks->Stuck(kFriendsLook, folder + kFriendsFile))
+                    WriteLog(state.Host(), kSource, kBuildFriendsTag + folder + kFriendsFile + kShareSilent);
                 return;
             }
             if (read->missing) {

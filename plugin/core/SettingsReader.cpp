@@ -161,7 +161,7 @@ private:
     template <class T>
     std::optional<T> Looked(const std::string& kind, const std::string& path, std::function<T()> work) {
         std::optional<T> found = looks_.Get<T>(kind, path, std::move(work));
-        if (!found && !looks_.Asking()) Log(path + kShareSilent);
+        if (!found && !looks_.Asking() && !looks_.Stuck(kind, path)) Log(kTag + path + kShareSilent);
         return found;
     }
     std::optional<PathThere> There(const std::string& path) {

@@ -194,9 +194,15 @@ std::function<Result()> Kept(const std::shared_ptr<ShareFiles::Look>& look, std:
 
 ShareFiles& ShareFilesOf(PluginState& state) { return state.Part<ShareFiles>(); }
 
+namespace {
+
+std::string LookKey(const std::string& kind, const std::string& file) { return kind + '\n' + file; }
+
+}  // namespace
+
 std::optional<std::any> LooksAhead::Get(const std::string& kind, const std::string& file,
                                         std::function<std::any()> work) {
-    const std::string key = kind + '\n' + file;
+    const std::string key = LookKey(kind, file);
     if (const auto it = found_.find(key); it != found_.end()) return it->second;
     if (asking_) asked_.emplace(key, std::make_pair(file, std::move(work)));
     return std::nullopt;
@@ -207,6 +213,11 @@ bool LooksAhead::Look(ShareFiles& share, ShareFiles::Waiting waiting) {
     ShareFiles::Asks asks;
     std::vector<std::string> keys;
     for (auto& [key, ask] : asked_) {
+        if (share.Stuck(ask.first)) {
+            stuck_.insert(key);
+            found_[key] = std::nullopt;
+            continue;
+        }
         keys.push_back(key);
         asks.push_back(std::move(ask));
     }
@@ -214,6 +225,10 @@ bool LooksAhead::Look(ShareFiles& share, ShareFiles::Waiting waiting) {
     std::vector<std::optional<std::any>> got = share.WaitAll(std::move(asks), waiting);
     for (std::size_t i = 0; i < keys.size(); ++i) found_[keys[i]] = std::move(got[i]);
     return true;
+}
+
+bool LooksAhead::Stuck(const std::string& kind, const std::string& file) const {
+    return stuck_.count(LookKey(kind, file)) > 0;
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,6 +107,8 @@ public:
         return found ? std::optional<T>(std::any_cast<const T&>(*found)) : std::nullopt;
     }
     bool Asking() const { return asking_; }
+    // The file was not looked at: its earlier look is still stuck on its share (and was named then).
+    bool Stuck(const std::string& kind, const std::string& file) const;
     // Makes the looks asked since the last call; false when there were none.
     bool Look(ShareFiles& share, ShareFiles::Waiting waiting);
     // The second pass begins.
@@ -115,6 +118,7 @@ private:
     bool asking_ = true;
     std::map<std::string, std::pair<std::string, std::function<std::any()>>> asked_;  // by kind and file
     std::map<std::string, std::optional<std::any>> found_;
+    std::set<std::string> stuck_;  // by kind and file
 };
 
 // The looks of the settings reading while it takes them (none outside it), for the steps it

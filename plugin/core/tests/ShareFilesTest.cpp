@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <any>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -131,6 +132,89 @@ TEST(ShareFiles, LooksBeyondTheMostAwaitedAtOnceWaitTheirTurn) {
     *gate = true;
     ASSERT_TRUE(loop.runUntil([&] { return share.Idle(); }, 20s));
     EXPECT_EQ(answered, asked);
+}
+
+// Looks waited for in place (the start-up's): the loop runs nothing meanwhile, a held file answers
+// none once the bound has passed in real time, and stays stuck.
+TEST(ShareFiles, LooksWaitedForInPlaceHoldTheLoopForTheBoundAtMost) {
+    HeldPipe pipe;
+    ASSERT_TRUE(pipe.Ok());
+    forms::Loop loop(forms::Loop::ClockKind::Manual);
+    ShareFiles share;
+    const std::string file = pipe.Path().string();
+    bool posted = false;
+    loop.post([&] { posted = true; });
+    ShareFiles::Asks asks;
+    asks.emplace_back("a", [] { return std::any(7); });
+    asks.emplace_back(file, [file] { return std::any(Opened(file)); });
+    const auto asked = Steady::now();
+    const std::vector<std::optional<std::any>> got = share.WaitAll(std::move(asks), ShareFiles::Waiting::kInPlace);
+    EXPECT_GE(Steady::now() - asked, kShareBound - 100ms);
+    EXPECT_LT(Steady::now() - asked, kShareBound + 10s);
+    EXPECT_FALSE(posted);
+    ASSERT_EQ(got.size(), 2u);
+    ASSERT_TRUE(got[0]);
+    EXPECT_EQ(std::any_cast<int>(*got[0]), 7);
+    EXPECT_FALSE(got[1]);
+    EXPECT_TRUE(share.Stuck(file));
+    ASSERT_TRUE(loop.runUntil([&] { return posted; }, 20s));
+    pipe.Release();
+}
+
+// Looks waited for in loop time: the loop runs on meanwhile (here the event that lets the look end).
+TEST(ShareFiles, LooksWaitedForInLoopTimeLetTheLoopRunOn) {
+    forms::Loop loop(forms::Loop::ClockKind::Manual);
+    ShareFiles share;
+    auto gate = std::make_shared<std::atomic<bool>>(false);
+    loop.post([gate] { *gate = true; });
+    ShareFiles::Asks asks;
+    asks.emplace_back("gated", [gate] {
+        while (!*gate) std::this_thread::sleep_for(1ms);
+        return std::any(std::string("opened"));
+    });
+    const std::vector<std::optional<std::any>> got = share.WaitAll(std::move(asks), ShareFiles::Waiting::kInLoopTime);
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_TRUE(got[0]);
+    EXPECT_EQ(std::any_cast<std::string>(*got[0]), "opened");
+    EXPECT_TRUE(share.Idle());
+}
+
+// A first pass asks (answered none), the looks are made at once, a second pass takes their answers;
+// a file whose earlier look is stuck is not looked at again and is told apart from one not answering.
+TEST(LooksAhead, TheFirstPassAsksTheSecondTakesAndAStuckFileIsNotLookedAtAgain) {
+    HeldPipe pipe;
+    ASSERT_TRUE(pipe.Ok());
+    forms::Loop loop(forms::Loop::ClockKind::Manual);
+    ShareFiles share;
+    const std::string file = pipe.Path().string();
+    std::atomic<int> looked{0};
+    auto opened = [&looked, file] {
+        ++looked;
+        return Opened(file);
+    };
+    {
+        LooksAhead looks;
+        EXPECT_EQ(looks.Get<int>("size", "a", [] { return 3; }), std::nullopt);
+        EXPECT_EQ(looks.Get<bool>("open", file, opened), std::nullopt);
+        EXPECT_TRUE(looks.Look(share, ShareFiles::Waiting::kInPlace));
+        EXPECT_FALSE(looks.Look(share, ShareFiles::Waiting::kInPlace));  // nothing new asked
+        looks.Take();
+        EXPECT_EQ(looks.Get<int>("size", "a", [] { return 4; }), std::optional<int>(3));
+        EXPECT_EQ(looks.Get<int>("other kind", "a", [] { return 4; }), std::nullopt);
+        EXPECT_EQ(looks.Get<bool>("open", file, opened), std::nullopt);
+        EXPECT_FALSE(looks.Stuck("open", file));  // it did not answer: named by its taker
+    }
+    EXPECT_EQ(looked.load(), 1);
+    LooksAhead again;
+    again.Get<bool>("open", file, opened);
+    const auto asked = Steady::now();
+    EXPECT_TRUE(again.Look(share, ShareFiles::Waiting::kInPlace));
+    EXPECT_LT(Steady::now() - asked, 2s);
+    again.Take();
+    EXPECT_EQ(again.Get<bool>("open", file, opened), std::nullopt);
+    EXPECT_TRUE(again.Stuck("open", file));
+    EXPECT_EQ(looked.load(), 1);
+    pipe.Release();
 }
 
 }  // namespace

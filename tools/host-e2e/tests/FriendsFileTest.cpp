@@ -20,16 +20,9 @@ using simkit::testing::ChildProcess;
 std::string CallerLogged(const HostFolder& folder) {
     ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
     if (!host.waitForLine("zephra-host: dkvZephra ready")) return "(no start)";
-    host.writeLine(R"(CreateObject("hsPhone.Application").IncomingCall 1, "5551234567", "WIRELESS CALLER")");
-    host.writeLine(R"(hs.Plugin("dkvZephra").ZephraSendHspCID "")");
-    host.writeLine(R"(? "<done>")");
-    if (!host.waitForLine("= <done>")) return "(no answer)";
+    const std::string name = CallerNameLogged(host, folder);
     host.terminate();
-    const std::string log = folder.log();
-    const std::string mark = "| dkvZephra | (555) 123-4567 : ";
-    const std::size_t at = log.rfind(mark);
-    if (at == std::string::npos) return "(not logged)";
-    return log.substr(at + mark.size(), log.find('\n', at) - at - mark.size());
+    return name;
 }
 
 TEST(FriendsFile, IsFoundWithoutRegardToCaseUnderALinuxOrAWindowsPath) {

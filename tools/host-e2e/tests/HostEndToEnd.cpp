@@ -126,6 +126,18 @@ std::string Value(simkit::testing::ChildProcess& host, const std::string& expres
     return said->substr(3, said->size() - 4);
 }
 
+std::string CallerNameLogged(simkit::testing::ChildProcess& host, const HostFolder& folder, const std::string& mark) {
+    host.writeLine(R"(CreateObject("hsPhone.Application").IncomingCall 1, "5551234567", "WIRELESS CALLER")");
+    host.writeLine(R"(hs.Plugin("dkvZephra").ZephraSendHspCID "")");
+    host.writeLine("? \"<" + mark + ">\"");
+    if (!host.waitForLine("= <" + mark + ">", std::chrono::seconds(60))) return "(no answer)";
+    const std::string log = folder.log();
+    const std::string caller = "| dkvZephra | (555) 123-4567 : ";
+    const std::size_t at = log.rfind(caller);
+    if (at == std::string::npos) return "(not logged)";
+    return log.substr(at + caller.size(), log.find('\n', at) - at - caller.size());
+}
+
 Lines LogLines(const std::string& log, const std::string& text) {
     Lines found;
     std::size_t start = 0;

@@ -97,6 +97,11 @@ inline bool holds(const std::string& text, const std::string& part) { return tex
 
 // The value zephra-host prints for `expression` (read as "= <value>"); "(no answer)" when none comes.
 std::string Value(simkit::testing::ChildProcess& host, const std::string& expression);
+// A call on the host's phone line 1 from 555-123-4567 ("WIRELESS CALLER"), handed to the plug-in by
+// host statements; the caller's name as the plug-in logs it, "(no answer)" when the statements do
+// not end, "(not logged)" when no name is logged. `mark` tells this call's answer from earlier ones.
+std::string CallerNameLogged(simkit::testing::ChildProcess& host, const HostFolder& folder,
+                             const std::string& mark = "done");
 // The lines of `log` that hold `text`.
 Lines LogLines(const std::string& log, const std::string& text);
 // The sum of the counts of the refusal lines of `log` that hold `text` ("; N refused since the

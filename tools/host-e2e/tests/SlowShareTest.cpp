@@ -111,14 +111,19 @@ std::size_t Count(const std::string& text, const std::string& part) {
     return found;
 }
 
-// Beside a request held by a share: the status page, the hall's volume `level` and a host
-// statement each keep their pace.
-void ExpectOthersKeepTheirPace(ChildProcess& host, const Appliances& appliances, int port, int level) {
+// The status page answers whole within kPrompt.
+void ExpectStatusPageKeepsItsPace(int port) {
     const auto pageAsked = Clock::now();
     const std::string status =
         answerTo(port, "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n", seconds(60));
     EXPECT_EQ(status.rfind("HTTP/1.0 200 OK", 0), 0u) << status.substr(0, 200);
     EXPECT_LT(Clock::now() - pageAsked, kPrompt);
+}
+
+// Beside a request held by a share: the status page, the hall's volume `level` and a host
+// statement each keep their pace.
+void ExpectOthersKeepTheirPace(ChildProcess& host, const Appliances& appliances, int port, int level) {
+    ExpectStatusPageKeepsItsPace(port);
     const auto hallAsked = Clock::now();
     host.writeLine("ZephraVolume \"hall\", " + std::to_string(level));
     EXPECT_TRUE(appliances.waitFor("hall", "/volume.shtml?" + std::to_string(level) + " ok", 1, seconds(60)));
@@ -402,6 +407,70 @@ TEST(SlowShare, AFragmentOfTheStatusPageThatHangsHoldsOnlyThePage) {
             EXPECT_EQ(Count(folder.log(), "no answer from its folder within 5 s"), 1u) << folder.log();
         }
         EXPECT_TRUE(holds(AnswerHolding(status, "our own head"), "<p>our own head</p>"));
+        EXPECT_EQ(host.terminate(), 0);
+    }
+    std::filesystem::remove(simLog);
+}
+
+// The friends file of the caller-ID phone book hangs on its share (the settings name its
+// folder): the plug-in is ready after the bound, the file named once in the log and its names
+// missing, and the status page, the hall's command and a host statement keep their pace. Once the
+// share answers, a settings reload reads the names. When it hangs again, the reload waits out its
+// bound alone: the status page and a page's command to the hall keep their pace beside it.
+TEST(SlowShare, AFriendsFileThatHangsHoldsNeitherTheStartNorAReload) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-slowfriends-" + std::to_string(getpid()) + ".log");
+    {
+        Appliances appliances(simLog);
+        simkit::testing::ReservedPort serverPort;
+        HostFolder folder(appliances, {"Kitchen", "Hall"},
+                          {"ServerPort=" + std::to_string(serverPort.port()), "LogCID=1", "BrowserCIDResponse=1",
+                           "UseHSPPhoneBook=1", "useFriends=1", "FriendsLocation=C:\\friends"});
+        const std::filesystem::path friends = folder.write("friends/Friends.txt", "5551234567\tAnn Share\r\n");
+        folder.write("HTML/hall.asp", "<% hs.Plugin(\"dkvZephra\").ZephraVolume \"hall\", 35 %>sent");
+        const std::string silent = "Friends.txt: no answer from its folder within 5 s";
+
+        std::optional<Lease> lease(std::in_place, friends);
+        ASSERT_TRUE(lease->held());
+        const auto started = Clock::now();
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready", seconds(90)));
+        EXPECT_LT(Clock::now() - started, kShareBound + kPrompt);
+        EXPECT_EQ(Count(folder.log(), silent), 1u) << folder.log();
+        ExpectOthersKeepTheirPace(host, appliances, serverPort.port(), 33);
+        EXPECT_EQ(CallerNameLogged(host, folder, "call 1"), "WIRELESS CALLER");
+
+        // The share answers again: a reload reads the names (once the stuck look has ended).
+        lease.reset();
+        std::string named;
+        for (int call = 2; call < 30 && named != "Ann Share"; ++call) {
+            host.writeLine("ZephraReloadSettings");
+            named = CallerNameLogged(host, folder, "call " + std::to_string(call));
+            if (named != "Ann Share") std::this_thread::sleep_for(milliseconds(500));
+        }
+        EXPECT_EQ(named, "Ann Share") << folder.log();
+
+        // It hangs again, and the settings are reloaded by a host statement.
+        lease.emplace(friends);
+        ASSERT_TRUE(lease->held());
+        const auto reloadAsked = Clock::now();
+        host.writeLine("ZephraReloadSettings");
+        host.writeLine("? \"<reloaded>\"");
+        std::this_thread::sleep_for(milliseconds(500));
+        ExpectStatusPageKeepsItsPace(serverPort.port());
+        const auto hallAsked = Clock::now();
+        const std::string hall =
+            answerTo(folder.webPort(), "GET /hall.asp HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n",
+                     seconds(60));
+        EXPECT_TRUE(holds(hall, "sent")) << hall;
+        EXPECT_TRUE(appliances.waitFor("hall", "/volume.shtml?35 ok", 1, seconds(60)));
+        EXPECT_LT(Clock::now() - hallAsked, kPrompt);
+        ASSERT_TRUE(host.waitForLine("= <reloaded>", seconds(90)));
+        EXPECT_GE(Clock::now() - reloadAsked, kShareBound - milliseconds(500));
+        EXPECT_LT(Clock::now() - reloadAsked, kShareBound + kPrompt);
+        EXPECT_EQ(Count(folder.log(), silent), 2u) << folder.log();
+        EXPECT_EQ(CallerNameLogged(host, folder, "call last"), "WIRELESS CALLER");
+        lease.reset();
         EXPECT_EQ(host.terminate(), 0);
     }
     std::filesystem::remove(simLog);
