@@ -27,7 +27,6 @@
 #include "core/RefusalLog.h"
 #include "core/TimerPool.h"
 #include "forms/HiddenBrowser.h"
-#include "forms/OffLoop.h"
 #include "forms/Timer.h"
 #include "vb/Date.h"
 #include "vb/Object.h"
@@ -492,7 +491,8 @@ private:
     std::unique_ptr<CWaitNDispatch> WaitObject_;
     std::unique_ptr<CWaitNDispatch> CommandWait_;  // WaitForCommandComplete's, made on first use
     std::unique_ptr<windows::FileSystemObject> FileSystem_;
-    std::unique_ptr<forms::OffLoop> ShareWork_;
+    uint64_t ShareLook_ = 0;  // the marker look whose answer is awaited
+    bool ShareLookPending_ = false;
     std::deque<std::string> GivenUp_;
     bool Back_ = true;  // answered (or wrote its marker) since its power last came back
     bool NotBackTold_ =

@@ -244,16 +244,26 @@ bool Zephra::GaveUp(const std::string& tag) const {
 }
 
 // Runs `work` on the marker file off the loop, bounded (a share that has not answered by then
-// answers false), the only share work of the appliance under way; `then` takes the answer on
-// the loop.
+// answers false), the only share work of the appliance under way: a later call's answer
+// supersedes an earlier one's. `then` takes the answer on the loop. While an earlier look at the
+// marker is stuck on its share, the share is not looked at again and answers false at once.
 void Zephra::OnShare(bool (*work)(const std::string& marker), void (Zephra::*then)(bool)) {
-    ShareWork_.reset();
+    const uint64_t look = ++ShareLook_;
+    ShareFiles& share = ShareFilesOf(state_);
+    if (share.Stuck(MarkerFile_)) {
+        ShareLookPending_ = false;
+        return (this->*then)(false);
+    }
+    ShareLookPending_ = true;
     std::weak_ptr<Zephra> weak = Self();
-    ShareWork_ = std::make_unique<forms::OffLoop>(
-        std::function<bool()>([work, marker = MarkerFile_] { return work(marker); }), kShareBound, false,
-        std::function<void(const bool&)>([weak, then](const bool& yes) {
-            if (auto zephra = weak.lock()) (zephra.get()->*then)(yes);
-        }));
+    share.Run<bool>(
+        MarkerFile_, [work, marker = MarkerFile_] { return work(marker); },
+        [weak, then, look](const std::optional<bool>& yes) {
+            const std::shared_ptr<Zephra> zephra = weak.lock();
+            if (!zephra || zephra->ShareLook_ != look) return;
+            zephra->ShareLookPending_ = false;
+            (zephra.get()->*then)(yes.value_or(false));
+        });
 }
 
 // A minute of the power-up wait has passed: the wait goes on for its minutes, and ends early
@@ -266,7 +276,7 @@ void Zephra::PowerUpWait() {
         return;
     }
     Step(kLogTimeout, [&] { ArmTimer1(kMinute); });
-    if (state_.settings.WindowsShare.empty() || (ShareWork_ && ShareWork_->pending())) return;
+    if (state_.settings.WindowsShare.empty() || ShareLookPending_ || ShareFilesOf(state_).Stuck(MarkerFile_)) return;
     Step(kLogTimeout, [&] { OnShare(MarkerSaysBrowser, &Zephra::MarkerSaidBrowser); });
 }
 

@@ -5,8 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "core/ShareFiles.h"
 #include "core/StatusText.h"
 #include "core/tests/ApplianceFixture.h"
 #include "core/tests/ThreeAppliances.h"
@@ -343,6 +351,51 @@ TEST_F(PowerCycleTest, TheMarkerFileEndsThePowerUpWaitEarly) {
     EXPECT_FALSE(std::filesystem::exists(bed.app.path() / "share/kitchen.txt"));
     bed.app.write("share/kitchen.txt", "the browser is up");
     bed.loop.advance(15005ms);
+    EXPECT_TRUE(bed.loop.runUntil([&] { return !kitchen->PowerCycleInProgress(); }, 20s));
+}
+
+// A look at the marker that has outlasted its bound (a share that stopped answering) holds a
+// thread until the share lets it go: while it does, the marker is neither removed nor read again,
+// so that the minutes of a power-up wait do not pile up threads stuck on the share. The power comes
+// back at once and the wait runs its minutes.
+TEST_F(PowerCycleTest, AMarkerStuckOnItsShareIsNotLookedAtAgainWhileItIs) {
+    bed.app.write("share/placeholder", "");
+    Start("noResponseAction=1\nWindowsShare=\\share", {"--marker-dir", (bed.app.path() / "share").string()});
+    const std::string marker = kitchen->MarkerFile();
+    const std::filesystem::path held = bed.app.path() / "share/held.fifo";
+    ASSERT_EQ(::mkfifo(held.c_str(), 0600), 0);
+    std::optional<std::optional<bool>> stuck;
+    ShareFilesOf(bed.state).Run<bool>(
+        marker,
+        [held] {
+            const int fd = ::open(held.c_str(), O_RDONLY);
+            if (fd >= 0) ::close(fd);
+            return fd >= 0;
+        },
+        [&](const std::optional<bool>& opened) { stuck = opened; });
+    bed.loop.advance(5s);
+    ASSERT_TRUE(bed.loop.runUntil([&] { return stuck.has_value(); }, 20s));
+    ASSERT_TRUE(ShareFilesOf(bed.state).Stuck(marker));
+
+    Silent(true);
+    for (int i = 0; i < 6; ++i) UnansweredPage();
+    ASSERT_TRUE(kitchen->PowerCycleInProgress());
+    bed.loop.advance(5s);
+    const auto on = bed.loop.now();
+    EXPECT_TRUE(bed.loop.runUntil([&] { return kitchen->PowerUpMinutes() == 2; }, 20s));
+    EXPECT_EQ(bed.loop.now(), on);
+    EXPECT_TRUE(std::filesystem::exists(bed.app.path() / "share/kitchen.txt"));  // not removed
+    bed.loop.advance(15005ms);
+    bed.loop.runUntil([] { return false; }, 200ms);
+    EXPECT_TRUE(kitchen->PowerCycleInProgress());  // the marker's "BROWSER" was not read
+
+    // The share lets the stuck look go: the marker is read again at the wait's next minute.
+    const int fd = ::open(held.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (ShareFilesOf(bed.state).Stuck(marker) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    bed.loop.advance(60s);
     EXPECT_TRUE(bed.loop.runUntil([&] { return !kitchen->PowerCycleInProgress(); }, 20s));
 }
 
