@@ -1,6 +1,9 @@
 #include "host/Startup.h"
 
+#include <any>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "automation/Registry.h"
@@ -11,12 +14,14 @@
 #include "core/PluginState.h"
 #include "core/QueueTimer.h"
 #include "core/SettingsReader.h"
+#include "core/ShareFiles.h"
 #include "core/Zephra.h"
 #include "host/HostTexts.h"
 #include "host/UserScripts.h"
 #include "host/XapDictionaries.h"
 #include "vb/Conversions.h"
 #include "vb/Err.h"
+#include "vb/ErrorNumbers.h"
 #include "vb/Math.h"
 #include "vb/Strings.h"
 #include "windows/FileSystemObject.h"
@@ -159,11 +164,24 @@ int32_t HostVersionNumberOf(const std::string& version) {
 }
 
 void WriteSlideshowStub(PluginState& state) {
-    windows::FileSystemObject files;
     std::string page;
     for (std::string_view line : kSlideshowStub) page += std::string(line) + "\r\n";
-    // Whole or not at all: a cut stub would answer the slideshow's requests with half a page.
-    files.WriteWholeTextFile(state.Host().GetAppPath() + kSlideshowStubFile, page);
+    const std::string path = state.Host().GetAppPath() + kSlideshowStubFile;
+    // The HTML folder may sit on a share: the stub is written off the loop, bounded, the start-up
+    // waiting for it in place (nothing else of the plug-in runs yet). Whole or not at all: a cut
+    // stub would answer the slideshow's requests with half a page.
+    ShareFiles::Asks asks;
+    asks.emplace_back(path, [path, page] {
+        std::optional<vb::ErrObject> failed;
+        if (!vb::Try([&] { windows::FileSystemObject().WriteWholeTextFile(path, page); })) failed = vb::Err();
+        vb::Err().Clear();
+        return std::any(failed);
+    });
+    const std::optional<std::any> written =
+        ShareFilesOf(state).WaitAll(std::move(asks), ShareFiles::Waiting::kInPlace)[0];
+    if (!written) vb::Err().Raise(vb::errors::DeviceIOError, kSource, path + kShareSilent);
+    if (const auto failed = std::any_cast<std::optional<vb::ErrObject>>(*written))
+        vb::Err().Raise(failed->Number, failed->Source, failed->Description);
 }
 
 void ReadStatusOptions(PluginState& state) {
