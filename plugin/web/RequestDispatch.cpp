@@ -86,7 +86,7 @@ public:
             server_.WriteServerDebug(kDbgOldConnection + N(slot));
             return;
         }
-        if (server_.Streaming(slot)) {
+        if (server_.AnswerUnderWay(slot)) {
             server_.WriteServerDebug(kDbgBusySlot + N(slot) + ": an answer is still being sent");
             return;
         }

@@ -390,7 +390,8 @@ void TCPServer::ForgetSlot(int16_t slot) {
 void TCPServer::socket_DataArrival(int16_t slot) {
     if (!vb::Try([&] {
             std::string text = Socket(slot).GetData();
-            if (refused_[slot]) return;  // its error answer is on the way; the rest is not read
+            // Its answer (or error answer) is on the way and closes the connection: the rest is not read.
+            if (answering_[slot]) return;
             lastActivity_[slot] = Now();
             if (pending_[slot].size() + queuedBytes_[slot] + text.size() > kSlotLimit) {
                 Refuse(slot, "request over " + N(static_cast<int64_t>(kSlotLimit)) + " bytes", 413);

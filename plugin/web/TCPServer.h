@@ -127,6 +127,9 @@ public:
     // The slot's request was taken whole and is being answered: it no longer gives way, and its
     // answer has 30 s to be taken.
     void Answering(int16_t slot);
+    // The connection's request is being answered (or refused): every answer closes it, so a text
+    // that comes after is not a request to answer, and nothing goes before that answer.
+    bool AnswerUnderWay(int16_t slot) const { return answering_[slot]; }
     // The peer closed its sending side while its request waited; the answer still goes out.
     bool PeerClosed(int16_t slot) const { return peerClosed_[slot]; }
     // Entries of the slot's current connection still queued.

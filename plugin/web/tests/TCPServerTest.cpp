@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <atomic>
 #include <functional>
 #include <iostream>
@@ -498,6 +503,33 @@ TEST(TCPServer, ARequestSplitOverPacketsIsServedOnceWhole) {
     EXPECT_TRUE(post.Received().starts_with("HTTP/1.0 307 NoSupport\r\n"));
     EXPECT_NE(post.Received().find("Location: http://127.0.0.1:8081/form.asp\r\nContent-Length: 7\r\n\r\na=1&b=2"),
               std::string::npos);
+}
+
+// Every answer closes its connection, so a second request on one connection is not answered:
+// whether it comes while the first one's file is still being looked at (here held by a write
+// lease, as a share that is slow to answer holds it) or once that answer is on its way. The
+// client gets the first request's answer alone, then the close.
+TEST(TCPServer, ASecondRequestOnAConnectionIsNotAnsweredBeforeOrAfterTheFirst) {
+    ServerBed s;
+    const std::filesystem::path held = s.bed.app.write("HTML/held.htm", "the held page");
+    std::signal(SIGIO, SIG_IGN);  // the lease holder is told of the reader that waits
+    const int lease = ::open(held.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(lease, 0);
+    ASSERT_EQ(::fcntl(lease, F_SETLEASE, F_WRLCK), 0);
+    TCPServer& server = s.Server();
+    WebClient c(s.port);
+    c.Send("GET /held.htm HTTP/1.1\r\nHost: h\r\n\r\n");
+    ASSERT_TRUE(s.WaitFor([&] { return server.LastClientSlot > 0 && server.AnswerUnderWay(server.LastClientSlot); }));
+    c.Send("GET / HTTP/1.1\r\nHost: h\r\n\r\n");  // answered at once, were it answered
+    s.WaitFor([] { return false; }, 300ms);
+    c.Pump();
+    EXPECT_EQ(c.Received(), "");
+    ::fcntl(lease, F_SETLEASE, F_UNLCK);
+    ::close(lease);
+    ASSERT_TRUE(s.WaitFor([&] { return c.Pump(); }));
+    EXPECT_TRUE(c.Received().starts_with("HTTP/1.0 200 OK\r\n")) << c.Received();
+    EXPECT_TRUE(c.Received().ends_with("\r\n\r\nthe held page")) << c.Received();
+    EXPECT_EQ(c.Received().find("HTTP/1.0", 1), std::string::npos) << c.Received();
 }
 
 TEST(TCPServer, AHeadWithBareLineFeedsIsServedAtOnce) {
