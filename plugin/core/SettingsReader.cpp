@@ -1,8 +1,6 @@
 #include "core/SettingsReader.h"
 
 #include <algorithm>
-#include <any>
-#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -428,12 +426,12 @@ void InitZephraUtilities(PluginState& state, ShareFiles::Waiting waiting) {
         if (!looks.Look(ShareFilesOf(state), waiting)) break;
     }
     looks.Take();
-    LooksAhead*& taking = ReadingLooksOf(state);
-    taking = &looks;
-    struct Done {
+    struct Taking {
         LooksAhead*& taking;
-        ~Done() { taking = nullptr; }
-    } done{taking};
+        LooksAhead* const before;
+        ~Taking() { taking = before; }
+    } taking{ReadingLooksOf(state), ReadingLooksOf(state)};
+    taking.taking = &looks;
     SettingsReading(state, state.settings, looks).Run();
 }
 
