@@ -53,9 +53,11 @@ public:
     }
     // Looks that a piece of work needs before it may begin, asked all at once, each answered as
     // Run answers it (none: no answer within kShareBound, or the file's earlier look is still
-    // stuck). kInLoopTime waits with the loop running on (on a caller's own stack only that
-    // caller waits); kInPlace holds the thread, for a start-up that nothing else may enter
-    // before it ends.
+    // stuck). kInLoopTime waits with the loop running on, on a caller's own stack, so that only
+    // that caller waits; on the loop's own stack (a window's button) it waits in place as
+    // kInPlace does, since a nested wait would run other events (a click on the window being
+    // saved, a caller that closes it) inside the work that waits. kInPlace holds the thread, at
+    // most kShareBound: for a start-up that nothing else may enter before it ends.
     enum class Waiting { kInLoopTime, kInPlace };
     using Asks = std::vector<std::pair<std::string, std::function<std::any()>>>;
     std::vector<std::optional<std::any>> WaitAll(Asks asks, Waiting waiting);

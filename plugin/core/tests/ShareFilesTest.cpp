@@ -161,22 +161,44 @@ TEST(ShareFiles, LooksWaitedForInPlaceHoldTheLoopForTheBoundAtMost) {
     pipe.Release();
 }
 
-// Looks waited for in loop time: the loop runs on meanwhile (here the event that lets the look end).
-TEST(ShareFiles, LooksWaitedForInLoopTimeLetTheLoopRunOn) {
+// Looks waited for in loop time on a caller's own stack: the loop runs on meanwhile (here the event
+// that lets the look end), only that caller waiting. On the loop's own stack the same wait is made
+// in place: nothing runs inside the work that waits.
+TEST(ShareFiles, LooksWaitedForInLoopTimeHoldOnlyTheirCaller) {
     forms::Loop loop(forms::Loop::ClockKind::Manual);
     ShareFiles share;
     auto gate = std::make_shared<std::atomic<bool>>(false);
+    auto gated = [gate] {
+        ShareFiles::Asks asks;
+        asks.emplace_back("gated", [gate] {
+            while (!*gate) std::this_thread::sleep_for(1ms);
+            return std::any(std::string("opened"));
+        });
+        return asks;
+    };
+    std::optional<std::vector<std::optional<std::any>>> got;
+    loop.asCaller([&] { got = share.WaitAll(gated(), ShareFiles::Waiting::kInLoopTime); });
+    EXPECT_FALSE(got);  // the caller waits; the loop goes on
     loop.post([gate] { *gate = true; });
-    ShareFiles::Asks asks;
-    asks.emplace_back("gated", [gate] {
-        while (!*gate) std::this_thread::sleep_for(1ms);
-        return std::any(std::string("opened"));
-    });
-    const std::vector<std::optional<std::any>> got = share.WaitAll(std::move(asks), ShareFiles::Waiting::kInLoopTime);
-    ASSERT_EQ(got.size(), 1u);
-    ASSERT_TRUE(got[0]);
-    EXPECT_EQ(std::any_cast<std::string>(*got[0]), "opened");
+    ASSERT_TRUE(loop.runUntil([&] { return got.has_value(); }, 20s));
+    ASSERT_EQ(got->size(), 1u);
+    ASSERT_TRUE((*got)[0]);
+    EXPECT_EQ(std::any_cast<std::string>(*(*got)[0]), "opened");
     EXPECT_TRUE(share.Idle());
+
+    *gate = false;
+    bool posted = false;
+    loop.post([&] { posted = true; });
+    std::thread opener([gate] {
+        std::this_thread::sleep_for(300ms);
+        *gate = true;
+    });
+    const std::vector<std::optional<std::any>> here = share.WaitAll(gated(), ShareFiles::Waiting::kInLoopTime);
+    opener.join();
+    EXPECT_FALSE(posted);
+    ASSERT_TRUE(here[0]);
+    EXPECT_EQ(std::any_cast<std::string>(*here[0]), "opened");
+    ASSERT_TRUE(loop.runUntil([&] { return posted; }, 20s));
 }
 
 // A first pass asks (answered none), the looks are made at once, a second pass takes their answers;
