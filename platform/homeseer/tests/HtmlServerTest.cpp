@@ -410,6 +410,19 @@ struct HeldOpen {
     bool held = false;
 };
 
+// Asks for `target` until it is served (a hung open that goes through lets its stuck look end a
+// moment later), for up to 30 s; the last answer.
+simkit::testing::HttpAnswer servedOnceFree(const asio::ip::tcp::endpoint& at, const std::string& target) {
+    simkit::testing::HttpAnswer served;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         std::chrono::steady_clock::now() < end;) {
+        served = httpGet(at, target, std::chrono::seconds(60));
+        if (served.status == 200u) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return served;
+}
+
 // A file whose open hangs holds only its own request: another file, a page and a missing file
 // are answered beside it; the held one answers "Not found" after 5 s, its path logged once, and
 // while its open still hangs it answers so at once, whatever the case it is asked in. Once the
@@ -488,17 +501,61 @@ TEST(HtmlServerShare, AFileWhoseOpenHangsHoldsOnlyItsOwnRequest) {
 
     // The open goes through: once its hung look has ended, the file is served whole.
     lease.letGo();
-    simkit::testing::HttpAnswer served;
-    for (const auto end = Clock::now() + std::chrono::seconds(30); Clock::now() < end;) {
-        served = httpGet(at, "/share/held.wav", std::chrono::seconds(60));
-        if (served.status == 200u) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const auto served = servedOnceFree(at, "/share/held.wav");
     EXPECT_EQ(served.status, 200u);
     EXPECT_TRUE(served.body == sound) << served.body.size() << " bytes";
     EXPECT_EQ(logged(silent), 1);
     std::lock_guard lock(mutex);
     EXPECT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+}
+
+// More files hang than the server looks at at once: it holds fewer threads on them than there
+// are files, those beyond wait their turn and answer "Not found" at their bound too, and once the
+// share answers every file is served.
+TEST(HtmlServerShare, LooksAtHungFilesHoldABoundedNumberOfThreads) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kFiles = 17;
+    auto threads = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                             std::filesystem::directory_iterator());
+    };
+    TempAppFolder app;
+    std::vector<std::unique_ptr<HeldOpen>> leases;
+    for (int i = 0; i < kFiles; ++i) {
+        leases.push_back(std::make_unique<HeldOpen>(
+            app.write("HTML/Queue/" + std::to_string(i) + ".txt", "file " + std::to_string(i))));
+        ASSERT_TRUE(leases.back()->held);
+    }
+    HtmlServer server({app.path() / "HTML", "127.0.0.1", 0, {}});
+    const auto before = threads();
+
+    // Every request is sent from this thread, and read once all are under way.
+    asio::io_context io;
+    std::vector<asio::ip::tcp::socket> sockets;
+    const auto asked = Clock::now();
+    for (int i = 0; i < kFiles; ++i) {
+        sockets.emplace_back(io).connect({asio::ip::make_address("127.0.0.1"), server.port()});
+        asio::write(sockets.back(), asio::buffer("GET /queue/" + std::to_string(i) + ".txt HTTP/1.0\r\n\r\n"));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto looking = threads() - before;
+    EXPECT_GT(looking, 0);
+    EXPECT_LT(looking, kFiles);
+    for (asio::ip::tcp::socket& socket : sockets) {
+        std::string answer;
+        boost::system::error_code ec;
+        asio::read(socket, asio::dynamic_buffer(answer), ec);
+        EXPECT_EQ(answer.substr(0, 24), "HTTP/1.0 404 Not Found\r\n") << answer;
+    }
+    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(5 + 4));
+
+    leases.clear();
+    for (int i = 0; i < kFiles; ++i) {
+        EXPECT_EQ(
+            servedOnceFree({asio::ip::make_address("127.0.0.1"), server.port()}, "/queue/" + std::to_string(i) + ".txt")
+                .body,
+            "file " + std::to_string(i));
+    }
 }
 
 TEST(HtmlServer, AnAddressInUseFailsClearly) {
