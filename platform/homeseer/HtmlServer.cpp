@@ -756,8 +756,9 @@ void HtmlServer::Impl::lookOverdue(std::uint64_t number) {
     std::function<void(const Found&)> answer = std::move(look.answer);
     look.answer = nullptr;
     if (!look.started) {
-        // It waited its turn behind looks that the folder holds.
+        // It waited its turn behind looks that the folder holds, and waits no more.
         log(look.decoded + kLookSilent);
+        std::erase(queuedLooks, number);
         looks.erase(it);
     } else if (stuck[look.key]++ == 0) {
         log(look.decoded + kLookSilent);
