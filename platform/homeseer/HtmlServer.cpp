@@ -53,11 +53,12 @@ constexpr const char* kServerName = "zephra-host";
 // on a share that stops answering.
 constexpr auto kLookBound = std::chrono::seconds(5);
 constexpr const char* kLookSilent = ": no answer from its folder within 5 s";
-constexpr const char* kNoThreadForLook = ": not looked at, every thread for such looks is taken";
 // Looks on threads at once, a quarter of those shared with the plug-in's own looks and name
 // lookups (forms/OffLoop.h), so that a folder that stops answering leaves them room; later ones
 // wait their turn within their bound.
 constexpr std::size_t kMostLooks = 16;
+// With every thread of the process taken, the next try to start a look waits this long.
+constexpr auto kLookRetry = std::chrono::milliseconds(100);
 
 struct ContentType {
     const char* extension;
@@ -237,8 +238,10 @@ struct HtmlServer::Impl {
     };
     std::map<std::uint64_t, Look> looks;
     std::uint64_t lastLook = 0;
-    std::deque<std::uint64_t> queuedLooks;  // beyond kMostLooks, oldest first
+    std::deque<std::uint64_t> queuedLooks;  // not yet started, oldest first
     std::size_t lookThreads = 0;            // started and not ended, stuck ones too
+    asio::steady_timer lookRetry{io};
+    bool retryingLooks = false;
     // Paths (in lower case) with a look past its bound still under way, and how many: they are
     // not looked at again meanwhile.
     std::map<std::string, int> stuck;
@@ -273,7 +276,7 @@ struct HtmlServer::Impl {
     // Looks at the file a request path names off the server's thread; `answer` runs once on it,
     // with nothing found when the folder did not answer within kLookBound.
     void lookUp(const std::string& decoded, std::function<void(const Found&)> answer);
-    void startLook(std::uint64_t number);
+    bool startLook(std::uint64_t number);
     void startQueuedLooks();
     void lookEnded(std::uint64_t number, const Found& found);
     void lookOverdue(std::uint64_t number);
@@ -704,11 +707,11 @@ void HtmlServer::Impl::lookUp(const std::string& decoded, std::function<void(con
     look.bound->async_wait([this, number](beast::error_code ec) {
         if (!ec && !stopping) lookOverdue(number);
     });
-    if (lookThreads < kMostLooks) return startLook(number);
     queuedLooks.push_back(number);
+    startQueuedLooks();
 }
 
-void HtmlServer::Impl::startLook(std::uint64_t number) {
+bool HtmlServer::Impl::startLook(std::uint64_t number) {
     Look& look = looks.at(number);
     look.started =
         forms::StartOffLoopThread([root = options.root, decoded = look.decoded, poster = poster, number, impl = this] {
@@ -716,21 +719,24 @@ void HtmlServer::Impl::startLook(std::uint64_t number) {
             // Dropped unseen once the server has ended: the poster reaches its thread only while it runs.
             poster->post([impl, number, found = std::move(found)] { impl->lookEnded(number, found); });
         });
-    if (look.started) {
-        ++lookThreads;
-        return;
-    }
-    log(look.decoded + kNoThreadForLook);
-    std::function<void(const Found&)> answer = std::move(look.answer);
-    looks.erase(number);
-    answer(Found{});
+    if (look.started) ++lookThreads;
+    return look.started;
 }
 
 void HtmlServer::Impl::startQueuedLooks() {
     while (lookThreads < kMostLooks && !queuedLooks.empty()) {
-        const std::uint64_t number = queuedLooks.front();
+        if (!startLook(queuedLooks.front())) {
+            // Every thread of the process is taken: the look waits for one, within its bound.
+            if (retryingLooks) return;
+            retryingLooks = true;
+            lookRetry.expires_after(kLookRetry);
+            lookRetry.async_wait([this](beast::error_code ec) {
+                retryingLooks = false;
+                if (!ec && !stopping) startQueuedLooks();
+            });
+            return;
+        }
         queuedLooks.pop_front();
-        if (looks.contains(number)) startLook(number);
     }
 }
 
@@ -756,7 +762,7 @@ void HtmlServer::Impl::lookOverdue(std::uint64_t number) {
     std::function<void(const Found&)> answer = std::move(look.answer);
     look.answer = nullptr;
     if (!look.started) {
-        // It waited its turn behind looks that the folder holds, and waits no more.
+        // It waited its turn (behind looks that the folder holds), and waits no more.
         log(look.decoded + kLookSilent);
         std::erase(queuedLooks, number);
         looks.erase(it);
@@ -820,6 +826,7 @@ HtmlServer::~HtmlServer() {
         impl->acceptor.close(ec);
         impl->sweepTimer.cancel();
         impl->acceptRetry.cancel();
+        impl->lookRetry.cancel();
     });
     impl_->io.stop();
     impl_->thread.join();

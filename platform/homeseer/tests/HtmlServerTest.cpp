@@ -22,6 +22,7 @@
 #include <mutex>
 #include <thread>
 
+#include "forms/OffLoop.h"
 #include "homeseer/AspPages.h"
 #include "homeseer/HtmlServer.h"
 #include "homeseer/testing/RecordingHost.h"
@@ -556,6 +557,66 @@ TEST(HtmlServerShare, LooksAtHungFilesHoldABoundedNumberOfThreads) {
                 .body,
             "file " + std::to_string(i));
     }
+}
+
+// Takes every thread of the process that work off a loop runs on, until let go.
+class AllThreadsTaken {
+public:
+    AllThreadsTaken() {
+        while (forms::StartOffLoopThread([gate = gate_] { gate.wait(); })) ++taken_;
+    }
+    ~AllThreadsTaken() { letGo(); }
+    void letGo() {
+        if (free_) return;
+        free_ = true;
+        open_.set_value();
+    }
+    int taken() const { return taken_; }
+
+private:
+    std::promise<void> open_;
+    std::shared_future<void> gate_ = open_.get_future().share();
+    int taken_ = 0;
+    bool free_ = false;
+};
+
+// While the other work of the process holds every thread such looks run on, a request waits for
+// one within its bound: served once one frees, or "Not found" at its bound when none does (the
+// path logged once).
+TEST(HtmlServerShare, ALookWaitsForAThreadOfTheProcessWithinItsBound) {
+    using Clock = std::chrono::steady_clock;
+    TempAppFolder app;
+    app.write("HTML/plain.txt", "plain text");
+    std::mutex mutex;
+    std::vector<std::string> log;
+    HtmlServer server({app.path() / "HTML", "127.0.0.1", 0, [&](const std::string& line) {
+                           std::lock_guard lock(mutex);
+                           log.push_back(line);
+                       }});
+    const asio::ip::tcp::endpoint at{asio::ip::make_address("127.0.0.1"), server.port()};
+    {
+        AllThreadsTaken taken;
+        ASSERT_GT(taken.taken(), 0);
+        const auto asked = Clock::now();
+        auto answer =
+            std::async(std::launch::async, [&] { return httpGet(at, "/plain.txt", std::chrono::seconds(60)); });
+        EXPECT_EQ(answer.wait_for(std::chrono::seconds(1)), std::future_status::timeout);
+        taken.letGo();
+        const auto served = answer.get();
+        EXPECT_EQ(served.status, 200u);
+        EXPECT_EQ(served.body, "plain text");
+        EXPECT_LT(Clock::now() - asked, std::chrono::seconds(5));
+    }
+    {
+        AllThreadsTaken taken;
+        const auto asked = Clock::now();
+        const auto refused = httpGet(at, "/plain.txt", std::chrono::seconds(60));
+        EXPECT_EQ(refused.status, 404u);
+        EXPECT_GE(Clock::now() - asked, std::chrono::milliseconds(4600));
+    }
+    EXPECT_EQ(servedOnceFree(at, "/plain.txt").body, "plain text");
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(log, std::vector<std::string>{"/plain.txt: no answer from its folder within 5 s"});
 }
 
 TEST(HtmlServer, AnAddressInUseFailsClearly) {
