@@ -73,25 +73,31 @@ OffLoop::OffLoop(std::function<std::any()> work, std::chrono::milliseconds bound
     waiter_->answer = std::move(answer);
     waiter_->awaited.emplace(loop);
     std::weak_ptr<Waiter> weak = waiter_;
-    bool started = false;
-    if (running().fetch_add(1) < kMostThreads) {
-        try {
-            std::thread([weak, work = std::move(work)] {
-                std::any result = work();
-                if (auto waiter = weak.lock()) waiter->post(std::move(result));
-                running().fetch_sub(1);
-            }).detach();
-            started = true;
-        } catch (const std::system_error&) {}
-    }
+    const bool started = StartOffLoopThread([weak, work = std::move(work)] {
+        std::any result = work();
+        if (auto waiter = weak.lock()) waiter->post(std::move(result));
+    });
     if (!started) {
-        running().fetch_sub(1);
         loop.post([waiter = waiter_, fallback = std::move(fallback)] { waiter->deliver(fallback); });
         return;
     }
     waiter_->deadline = detail::schedule(loop, loop.now() + bound, [weak, fallback = std::move(fallback)] {
         if (auto waiter = weak.lock()) waiter->deliver(fallback);
     });
+}
+
+bool StartOffLoopThread(std::function<void()> work) {
+    if (running().fetch_add(1) < kMostThreads) {
+        try {
+            std::thread([work = std::move(work)] {
+                work();
+                running().fetch_sub(1);
+            }).detach();
+            return true;
+        } catch (const std::system_error&) {}
+    }
+    running().fetch_sub(1);
+    return false;
 }
 
 OffLoop::~OffLoop() { waiter_->cancel(); }

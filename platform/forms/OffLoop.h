@@ -44,4 +44,9 @@ private:
     std::shared_ptr<Waiter> waiter_;
 };
 
+// Runs `work` on a thread of its own, one of the 64 that OffLoop calls share across every loop,
+// for a server whose answers go back to a loop of its own kind; false, `work` not run, when all
+// are taken or no thread may start.
+bool StartOffLoopThread(std::function<void()> work);
+
 }  // namespace forms

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -16,6 +17,7 @@
 #include <boost/beast/http.hpp>
 
 #include "forms/LogRate.h"
+#include "forms/OffLoop.h"
 #include "forms/ReaderProgress.h"
 #include "forms/RequestArrival.h"
 #include "vb/PercentDecode.h"
@@ -47,6 +49,16 @@ constexpr auto kSweepInterval = std::chrono::seconds(1);
 // longest is dropped.
 constexpr std::size_t kMaxAnswers = 1000;
 constexpr const char* kServerName = "zephra-host";
+// How long the look at a request's file (its name, kind and open) may take: the folder may sit
+// on a share that stops answering.
+constexpr auto kLookBound = std::chrono::seconds(5);
+constexpr const char* kLookSilent = ": no answer from its folder within 5 s";
+// Looks on threads at once, a quarter of those shared with the plug-in's own looks and name
+// lookups (forms/OffLoop.h), so that a folder that stops answering leaves them room; later ones
+// wait their turn within their bound.
+constexpr std::size_t kMostLooks = 16;
+// With every thread of the process taken, the next try to start a look waits this long.
+constexpr auto kLookRetry = std::chrono::milliseconds(100);
 
 struct ContentType {
     const char* extension;
@@ -157,7 +169,30 @@ std::optional<std::filesystem::path> HtmlFileFor(const std::filesystem::path& ro
 }
 
 namespace {
+
 class Session;
+
+// What the look at a request's file found: the file, whether it is a page, and the file opened
+// to be sent (none for a page, or a file that would not open).
+struct Found {
+    std::optional<std::filesystem::path> file;
+    bool page = false;
+    std::shared_ptr<http::file_body::value_type> body;
+};
+
+Found lookAt(const std::filesystem::path& root, const std::string& decoded) {
+    Found found;
+    found.file = HtmlFileFor(root, decoded);
+    if (!found.file) return found;
+    found.page = isPage(*found.file);
+    if (found.page) return found;
+    auto body = std::make_shared<http::file_body::value_type>();
+    beast::error_code ec;
+    body->open(found.file->c_str(), beast::file_mode::scan, ec);
+    if (!ec) found.body = std::move(body);
+    return found;
+}
+
 }  // namespace
 
 struct HtmlServer::Impl {
@@ -193,6 +228,23 @@ struct HtmlServer::Impl {
     tcp::acceptor acceptor{io};
     asio::steady_timer sweepTimer{io};
     asio::steady_timer acceptRetry{io};
+    // The looks at files asked for, by number; one past its bound stays until its thread ends.
+    struct Look {
+        std::string decoded;
+        std::string key;
+        std::unique_ptr<asio::steady_timer> bound;
+        std::function<void(const Found&)> answer;  // none once answered
+        bool started = false;
+    };
+    std::map<std::uint64_t, Look> looks;
+    std::uint64_t lastLook = 0;
+    std::deque<std::uint64_t> queuedLooks;  // not yet started, oldest first
+    std::size_t lookThreads = 0;            // started and not ended, stuck ones too
+    asio::steady_timer lookRetry{io};
+    bool retryingLooks = false;
+    // Paths (in lower case) with a look past its bound still under way, and how many: they are
+    // not looked at again meanwhile.
+    std::map<std::string, int> stuck;
     std::thread thread;
 
     // What clients make the server say is logged at a bounded rate: a flood of bad requests
@@ -221,6 +273,13 @@ struct HtmlServer::Impl {
     void makeRoom();
     // Holds the connections to their time limits, every second.
     void sweep();
+    // Looks at the file a request path names off the server's thread; `answer` runs once on it,
+    // with nothing found when the folder did not answer within kLookBound.
+    void lookUp(const std::string& decoded, std::function<void(const Found&)> answer);
+    bool startLook(std::uint64_t number);
+    void startQueuedLooks();
+    void lookEnded(std::uint64_t number, const Found& found);
+    void lookOverdue(std::uint64_t number);
     // A connection's answer begins: it leaves its place (or its room among the held ones).
     void answerBegun(Session* session);
     void sessionEnded(Session* session);
@@ -375,16 +434,24 @@ private:
             sendText(http::status::bad_request, version, "Bad request");
             return;
         }
-        std::optional<std::filesystem::path> file = HtmlFileFor(server_.options.root, *decoded);
-        if (!file) {
+        server_.lookUp(*decoded, [self = shared_from_this(), decoded = *decoded](const Found& found) {
+            self->answerFound(found, decoded);
+        });
+    }
+
+    void answerFound(const Found& found, const std::string& decoded) {
+        const unsigned version = request_.version();
+        const bool headOnly = request_.method() == http::verb::head;
+        if (found.file && found.page) {
+            answerPage(*found.file, decoded, std::string_view(request_.target().data(), request_.target().size()),
+                       version, headOnly);
+            return;
+        }
+        if (!found.file || !found.body) {
             sendText(http::status::not_found, version, "Not found");
             return;
         }
-        if (isPage(*file)) {
-            answerPage(*file, *decoded, target, version, request.method() == http::verb::head);
-            return;
-        }
-        sendFile(*file, version, request.method() == http::verb::head);
+        sendFile(*found.file, std::move(*found.body), version, headOnly);
     }
 
     // An .asp page of the folder is run by the host, on its loop's thread; its answer comes back
@@ -459,14 +526,8 @@ private:
                           [self = shared_from_this(), answer](beast::error_code, std::size_t) { self->close(); });
     }
 
-    void sendFile(const std::filesystem::path& file, unsigned version, bool headOnly) {
-        beast::error_code ec;
-        http::file_body::value_type body;
-        body.open(file.c_str(), beast::file_mode::scan, ec);
-        if (ec) {
-            sendText(http::status::not_found, version, "Not found");
-            return;
-        }
+    void sendFile(const std::filesystem::path& file, http::file_body::value_type body, unsigned version,
+                  bool headOnly) {
         begin();
         auto size = body.size();
         auto answer = std::make_shared<http::response<http::file_body>>(
@@ -633,6 +694,84 @@ void HtmlServer::Impl::sweep() {
     });
 }
 
+void HtmlServer::Impl::lookUp(const std::string& decoded, std::function<void(const Found&)> answer) {
+    std::string key = windows::LowerCase(decoded);
+    // Its earlier look is still stuck on the folder, and was named then.
+    if (stuck.contains(key)) return answer(Found{});
+    const std::uint64_t number = ++lastLook;
+    Look& look = looks[number];
+    look.decoded = decoded;
+    look.key = std::move(key);
+    look.answer = std::move(answer);
+    look.bound = std::make_unique<asio::steady_timer>(io, kLookBound);
+    look.bound->async_wait([this, number](beast::error_code ec) {
+        if (!ec && !stopping) lookOverdue(number);
+    });
+    queuedLooks.push_back(number);
+    startQueuedLooks();
+}
+
+bool HtmlServer::Impl::startLook(std::uint64_t number) {
+    Look& look = looks.at(number);
+    look.started =
+        forms::StartOffLoopThread([root = options.root, decoded = look.decoded, poster = poster, number, impl = this] {
+            Found found = lookAt(root, decoded);
+            // Dropped unseen once the server has ended: the poster reaches its thread only while it runs.
+            poster->post([impl, number, found = std::move(found)] { impl->lookEnded(number, found); });
+        });
+    if (look.started) ++lookThreads;
+    return look.started;
+}
+
+void HtmlServer::Impl::startQueuedLooks() {
+    while (lookThreads < kMostLooks && !queuedLooks.empty()) {
+        if (!startLook(queuedLooks.front())) {
+            // Every thread of the process is taken: the look waits for one, within its bound.
+            if (retryingLooks) return;
+            retryingLooks = true;
+            lookRetry.expires_after(kLookRetry);
+            lookRetry.async_wait([this](beast::error_code ec) {
+                retryingLooks = false;
+                if (!ec && !stopping) startQueuedLooks();
+            });
+            return;
+        }
+        queuedLooks.pop_front();
+    }
+}
+
+void HtmlServer::Impl::lookEnded(std::uint64_t number, const Found& found) {
+    --lookThreads;
+    const auto it = looks.find(number);
+    Look look = std::move(it->second);
+    looks.erase(it);
+    if (look.answer) {
+        look.bound->cancel();
+        look.answer(found);
+    } else if (--stuck[look.key] == 0) {
+        // Past its bound, its request answered then: the path may be looked at again.
+        stuck.erase(look.key);
+    }
+    startQueuedLooks();
+}
+
+void HtmlServer::Impl::lookOverdue(std::uint64_t number) {
+    const auto it = looks.find(number);
+    if (it == looks.end() || !it->second.answer) return;
+    Look& look = it->second;
+    std::function<void(const Found&)> answer = std::move(look.answer);
+    look.answer = nullptr;
+    if (!look.started) {
+        // It waited its turn (behind looks that the folder holds), and waits no more.
+        log(look.decoded + kLookSilent);
+        std::erase(queuedLooks, number);
+        looks.erase(it);
+    } else if (stuck[look.key]++ == 0) {
+        log(look.decoded + kLookSilent);
+    }
+    answer(Found{});
+}
+
 void HtmlServer::Impl::answerBegun(Session* session) {
     std::erase(sessions, session);
     answers.push_back(session);
@@ -687,6 +826,7 @@ HtmlServer::~HtmlServer() {
         impl->acceptor.close(ec);
         impl->sweepTimer.cancel();
         impl->acceptRetry.cancel();
+        impl->lookRetry.cancel();
     });
     impl_->io.stop();
     impl_->thread.join();
@@ -695,6 +835,7 @@ HtmlServer::~HtmlServer() {
     waiting.clear();
     std::vector<std::shared_ptr<Session>> running = std::move(impl_->runningPages);
     running.clear();
+    impl_->looks.clear();
 }
 
 uint16_t HtmlServer::port() const noexcept { return impl_->acceptor.local_endpoint().port(); }

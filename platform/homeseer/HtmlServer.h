@@ -20,6 +20,11 @@
 // reader that takes none of it for 4 minutes is dropped with a reset, one that keeps taking it
 // keeps it however slowly (counted in bytes it acknowledged, forms/ReaderProgress.h), and of more than
 // 1000 answers at once the one stalled longest is dropped.
+//
+// The look at a request's file (its name, kind and open) runs off the server's thread, 16 at
+// once, with 5 s to answer: a folder on a share that stops answering holds only the requests for
+// its files, which answer 404 then (the path logged once, and not looked at again while that look
+// is stuck). Reads of a file once open stay on the server's thread.
 
 #include <cstdint>
 #include <filesystem>

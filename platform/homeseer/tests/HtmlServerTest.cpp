@@ -7,6 +7,7 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,10 +16,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <future>
 #include <iostream>
 #include <mutex>
 #include <thread>
 
+#include "forms/OffLoop.h"
 #include "homeseer/AspPages.h"
 #include "homeseer/HtmlServer.h"
 #include "homeseer/testing/RecordingHost.h"
@@ -388,6 +392,231 @@ TEST_F(HtmlServerTest, ACrowdOfSilentClientsDoesNotKeepANormalClientAway) {
               << " ms\n";
     EXPECT_EQ(whole, kRequests);
     EXPECT_LE(p95, 1000) << ::testing::PrintToString(times);
+}
+
+// A write lease on a file: every open of it waits, this process's own too, until the lease goes
+// with its descriptor (or the system's 45 s pass), as an open on a share that stops answering
+// waits; a look at its name and kind answers at once.
+struct HeldOpen {
+    explicit HeldOpen(const std::filesystem::path& file) : fd(::open(file.c_str(), O_WRONLY | O_CLOEXEC)) {
+        std::signal(SIGIO, SIG_IGN);  // how the system tells the holder that an open waits
+        held = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+    }
+    ~HeldOpen() { letGo(); }
+    void letGo() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    int fd;
+    bool held = false;
+};
+
+// Asks for `target` until it is served (a hung open that goes through lets its stuck look end a
+// moment later), for up to 30 s; the last answer.
+simkit::testing::HttpAnswer servedOnceFree(const asio::ip::tcp::endpoint& at, const std::string& target) {
+    simkit::testing::HttpAnswer served;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         std::chrono::steady_clock::now() < end;) {
+        served = httpGet(at, target, std::chrono::seconds(60));
+        if (served.status == 200u) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return served;
+}
+
+// A file whose open hangs holds only its own request: another file, a page and a missing file
+// are answered beside it; the held one answers "Not found" after 5 s, its path logged once, and
+// while its open still hangs it answers so at once, whatever the case it is asked in. Once the
+// open goes through, the file is served again.
+TEST(HtmlServerShare, AFileWhoseOpenHangsHoldsOnlyItsOwnRequest) {
+    using Clock = std::chrono::steady_clock;
+    // Far above what a loaded machine needs for an answer, far below the 45 s a held open waits.
+    constexpr auto kPrompt = std::chrono::seconds(4);
+    constexpr auto kBound = std::chrono::seconds(5);
+    TempAppFolder app;
+    const std::string sound = std::string("RIFF\x24\0\0\0WAVEdata", 16) + std::string(2000, '\x55');
+    const std::filesystem::path held = app.write("HTML/Share/Held.wav", sound);
+    app.write("HTML/Share/other.htm", "<html>other</html>");
+    app.write("HTML/Share/page.asp", "<% %>");
+    std::mutex mutex;
+    std::vector<std::string> log;
+    HtmlServer server({app.path() / "HTML", "127.0.0.1", 0,
+                       [&](const std::string& line) {
+                           std::lock_guard lock(mutex);
+                           log.push_back(line);
+                       }},
+                      [](PageRequest request, std::function<void(PageAnswer)> done) {
+                          PageAnswer answer;
+                          answer.body = "ran " + request.path;
+                          done(answer);
+                      });
+    const asio::ip::tcp::endpoint at{asio::ip::make_address("127.0.0.1"), server.port()};
+    const std::string silent = "/share/held.wav: no answer from its folder within 5 s";
+    auto logged = [&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        return std::count(log.begin(), log.end(), line);
+    };
+
+    HeldOpen lease(held);
+    ASSERT_TRUE(lease.held);
+    const auto asked = Clock::now();
+    auto heldAnswer = std::async(std::launch::async, [&] {
+        auto answer = httpGet(at, "/share/held.wav", std::chrono::seconds(60));
+        return std::make_pair(answer, Clock::now() - asked);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    auto timed = [&](const std::string& target) {
+        const auto begun = Clock::now();
+        auto answer = httpGet(at, target, std::chrono::seconds(60));
+        EXPECT_LT(Clock::now() - begun, kPrompt) << target;
+        return answer;
+    };
+    const auto other = timed("/Share/Other.htm");
+    EXPECT_EQ(other.status, 200u);
+    EXPECT_EQ(other.body, "<html>other</html>");
+    const auto page = timed("/share/page.asp?x=1");
+    EXPECT_EQ(page.status, 200u);
+    EXPECT_EQ(page.body, "ran /share/page.asp");
+    const auto missing = timed("/share/missing.wav");
+    EXPECT_EQ(missing.status, 404u);
+    EXPECT_EQ(missing.body, "<html><body>Not found</body></html>");
+
+    const auto [first, took] = heldAnswer.get();
+    EXPECT_EQ(first.status, 404u);
+    EXPECT_EQ(first.body, "<html><body>Not found</body></html>");
+    EXPECT_GE(took, kBound - std::chrono::milliseconds(400));
+    EXPECT_LT(took, kBound + kPrompt);
+    EXPECT_EQ(logged(silent), 1);
+
+    // Asked again while its open still hangs: not looked at again, answered at once, no second line.
+    for (const char* target : {"/share/held.wav", "/SHARE/HELD.WAV"}) {
+        const auto begun = Clock::now();
+        const auto again = httpGet(at, target, std::chrono::seconds(60));
+        EXPECT_EQ(again.status, 404u) << target;
+        EXPECT_LT(Clock::now() - begun, kBound - std::chrono::seconds(1)) << target;
+    }
+    const std::string head = exchange(server.port(), "HEAD /share/held.wav HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(head.substr(0, 24), "HTTP/1.0 404 Not Found\r\n") << head;
+    EXPECT_EQ(logged(silent), 1);
+
+    // The open goes through: once its hung look has ended, the file is served whole.
+    lease.letGo();
+    const auto served = servedOnceFree(at, "/share/held.wav");
+    EXPECT_EQ(served.status, 200u);
+    EXPECT_TRUE(served.body == sound) << served.body.size() << " bytes";
+    EXPECT_EQ(logged(silent), 1);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+}
+
+// More files hang than the server looks at at once: it holds fewer threads on them than there
+// are files, those beyond wait their turn and answer "Not found" at their bound too, and once the
+// share answers every file is served.
+TEST(HtmlServerShare, LooksAtHungFilesHoldABoundedNumberOfThreads) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kFiles = 17;
+    auto threads = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                             std::filesystem::directory_iterator());
+    };
+    TempAppFolder app;
+    std::vector<std::unique_ptr<HeldOpen>> leases;
+    for (int i = 0; i < kFiles; ++i) {
+        leases.push_back(std::make_unique<HeldOpen>(
+            app.write("HTML/Queue/" + std::to_string(i) + ".txt", "file " + std::to_string(i))));
+        ASSERT_TRUE(leases.back()->held);
+    }
+    HtmlServer server({app.path() / "HTML", "127.0.0.1", 0, {}});
+    const auto before = threads();
+
+    // Every request is sent from this thread, and read once all are under way.
+    asio::io_context io;
+    std::vector<asio::ip::tcp::socket> sockets;
+    const auto asked = Clock::now();
+    for (int i = 0; i < kFiles; ++i) {
+        sockets.emplace_back(io).connect({asio::ip::make_address("127.0.0.1"), server.port()});
+        asio::write(sockets.back(), asio::buffer("GET /queue/" + std::to_string(i) + ".txt HTTP/1.0\r\n\r\n"));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto looking = threads() - before;
+    EXPECT_GT(looking, 0);
+    EXPECT_LT(looking, kFiles);
+    for (asio::ip::tcp::socket& socket : sockets) {
+        std::string answer;
+        boost::system::error_code ec;
+        asio::read(socket, asio::dynamic_buffer(answer), ec);
+        EXPECT_EQ(answer.substr(0, 24), "HTTP/1.0 404 Not Found\r\n") << answer;
+    }
+    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(5 + 4));
+
+    leases.clear();
+    for (int i = 0; i < kFiles; ++i) {
+        EXPECT_EQ(
+            servedOnceFree({asio::ip::make_address("127.0.0.1"), server.port()}, "/queue/" + std::to_string(i) + ".txt")
+                .body,
+            "file " + std::to_string(i));
+    }
+}
+
+// Takes every thread of the process that work off a loop runs on, until let go.
+class AllThreadsTaken {
+public:
+    AllThreadsTaken() {
+        while (forms::StartOffLoopThread([gate = gate_] { gate.wait(); })) ++taken_;
+    }
+    ~AllThreadsTaken() { letGo(); }
+    void letGo() {
+        if (free_) return;
+        free_ = true;
+        open_.set_value();
+    }
+    int taken() const { return taken_; }
+
+private:
+    std::promise<void> open_;
+    std::shared_future<void> gate_ = open_.get_future().share();
+    int taken_ = 0;
+    bool free_ = false;
+};
+
+// While the other work of the process holds every thread such looks run on, a request waits for
+// one within its bound: served once one frees, or "Not found" at its bound when none does (the
+// path logged once).
+TEST(HtmlServerShare, ALookWaitsForAThreadOfTheProcessWithinItsBound) {
+    using Clock = std::chrono::steady_clock;
+    TempAppFolder app;
+    app.write("HTML/plain.txt", "plain text");
+    std::mutex mutex;
+    std::vector<std::string> log;
+    HtmlServer server({app.path() / "HTML", "127.0.0.1", 0, [&](const std::string& line) {
+                           std::lock_guard lock(mutex);
+                           log.push_back(line);
+                       }});
+    const asio::ip::tcp::endpoint at{asio::ip::make_address("127.0.0.1"), server.port()};
+    {
+        AllThreadsTaken taken;
+        ASSERT_GT(taken.taken(), 0);
+        const auto asked = Clock::now();
+        auto answer =
+            std::async(std::launch::async, [&] { return httpGet(at, "/plain.txt", std::chrono::seconds(60)); });
+        EXPECT_EQ(answer.wait_for(std::chrono::seconds(1)), std::future_status::timeout);
+        taken.letGo();
+        const auto served = answer.get();
+        EXPECT_EQ(served.status, 200u);
+        EXPECT_EQ(served.body, "plain text");
+        EXPECT_LT(Clock::now() - asked, std::chrono::seconds(5));
+    }
+    {
+        AllThreadsTaken taken;
+        const auto asked = Clock::now();
+        const auto refused = httpGet(at, "/plain.txt", std::chrono::seconds(60));
+        EXPECT_EQ(refused.status, 404u);
+        EXPECT_GE(Clock::now() - asked, std::chrono::milliseconds(4600));
+    }
+    EXPECT_EQ(servedOnceFree(at, "/plain.txt").body, "plain text");
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(log, std::vector<std::string>{"/plain.txt: no answer from its folder within 5 s"});
 }
 
 TEST(HtmlServer, AnAddressInUseFailsClearly) {

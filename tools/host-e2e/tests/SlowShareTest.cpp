@@ -285,6 +285,75 @@ TEST(SlowShare, AFileOfTheHtmlFolderThatHangsHoldsOnlyItsOwnRequest) {
     std::filesystem::remove(simLog);
 }
 
+// A sound of the host's own web server whose file hangs on its share: its request gets the
+// server's not-found answer after its bound, the path named once in the log, and at once while its
+// look is stuck; beside it another file, a page that sends the hall a command, a missing file, the
+// status page and a host statement keep their pace. Once the share answers again, it is served.
+TEST(SlowShare, AFileOfTheHostsWebServerThatHangsHoldsOnlyItsOwnRequest) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-slowweb-" + std::to_string(getpid()) + ".log");
+    {
+        simkit::testing::ReservedPort serverPort;
+        Appliances appliances(simLog);
+        HostFolder folder(appliances, {"Kitchen", "Hall"}, {"ServerPort=" + std::to_string(serverPort.port())});
+        const std::filesystem::path sound = folder.path() / "HTML" / "Sounds" / "Held.wav";
+        std::filesystem::create_directories(sound.parent_path());
+        ASSERT_EQ(std::system(("sox -n -r 8000 -c 1 -b 16 '" + sound.string() + "' synth 0.5 sine 660").c_str()), 0);
+        folder.write("HTML/Sounds/other.htm", "<p>other</p>");
+        folder.write("HTML/Sounds/hall.asp", "<% hs.Plugin(\"dkvZephra\").ZephraVolume \"hall\", 44 %>sent");
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+        const int web = folder.webPort();
+        auto timed = [&](const std::string& target) {
+            const auto asked = Clock::now();
+            std::string answer = GetFrom("127.0.0.1", web, target);
+            EXPECT_LT(Clock::now() - asked, kPrompt) << target;
+            return answer;
+        };
+        const std::string silent = "/sounds/held.wav: no answer from its folder within 5 s";
+
+        Lease lease(sound);
+        ASSERT_TRUE(lease.held());
+        const auto asked = Clock::now();
+        auto fetched = std::async(std::launch::async, [&] {
+            std::string answer = GetFrom("127.0.0.1", web, "/sounds/held.wav");
+            return std::make_pair(answer, Clock::now() - asked);
+        });
+        std::this_thread::sleep_for(milliseconds(500));
+        EXPECT_TRUE(timed("/Sounds/Other.htm").ends_with("\r\n\r\n<p>other</p>"));
+        EXPECT_TRUE(timed("/sounds/hall.asp").ends_with("sent"));
+        EXPECT_TRUE(appliances.waitFor("hall", "/volume.shtml?44 ok", 1, seconds(60)));
+        EXPECT_EQ(timed("/sounds/missing.wav").rfind("HTTP/1.0 404 Not Found\r\n", 0), 0u);
+        ExpectOthersKeepTheirPace(host, appliances, serverPort.port(), 45);
+
+        const auto [answer, took] = fetched.get();
+        EXPECT_GE(took, kShareBound - milliseconds(500));
+        EXPECT_LT(took, kShareBound + kPrompt);
+        EXPECT_EQ(answer.rfind("HTTP/1.0 404 Not Found\r\n", 0), 0u) << answer;
+        // The server's lines reach the host's log through its loop, a moment after the answer.
+        EXPECT_EQ(Count(AnswerHolding([&] { return folder.log(); }, silent), silent), 1u) << folder.log();
+
+        // Asked again while its look is stuck: answered at once, in any case, with no second line.
+        for (const char* target : {"/sounds/held.wav", "/SOUNDS/HELD.WAV"}) {
+            const auto againAsked = Clock::now();
+            const std::string again = GetFrom("127.0.0.1", web, target);
+            EXPECT_LT(Clock::now() - againAsked, kShareBound - seconds(1)) << target;
+            EXPECT_EQ(again.rfind("HTTP/1.0 404 Not Found\r\n", 0), 0u) << again;
+        }
+        EXPECT_EQ(Count(folder.log(), silent), 1u) << folder.log();
+
+        // The share answers again: the sound is served whole.
+        lease.LetGo();
+        const std::string bytes = folder.read("HTML/Sounds/Held.wav");
+        const std::string served =
+            AnswerHolding([&] { return GetFrom("127.0.0.1", web, "/sounds/held.wav"); }, "HTTP/1.0 200 OK");
+        EXPECT_TRUE(served.ends_with("\r\n\r\n" + bytes)) << served.substr(0, 200);
+        EXPECT_EQ(Count(folder.log(), silent), 1u) << folder.log();
+        EXPECT_EQ(host.terminate(), 0);
+    }
+    std::filesystem::remove(simLog);
+}
+
 // A WAV file on a network share that stops answering: the kitchen's WAV command waits in its
 // queue while the file is copied off the loop, so the hall's command, the status page and a host
 // statement keep their pace; after the bound the kitchen's WAV is refused (the file named once)
