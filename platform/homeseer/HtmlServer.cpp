@@ -20,6 +20,7 @@
 #include "forms/OffLoop.h"
 #include "forms/ReaderProgress.h"
 #include "forms/RequestArrival.h"
+#include "forms/ShareBound.h"
 #include "vb/PercentDecode.h"
 #include "windows/CaseFold.h"
 #include "windows/PathMap.h"
@@ -51,8 +52,8 @@ constexpr std::size_t kMaxAnswers = 1000;
 constexpr const char* kServerName = "zephra-host";
 // How long the look at a request's file (its name, kind and open) may take: the folder may sit
 // on a share that stops answering.
-constexpr auto kLookBound = std::chrono::seconds(5);
-constexpr const char* kLookSilent = ": no answer from its folder within 5 s";
+constexpr auto kLookBound = forms::kShareBound;
+constexpr const char* kLookSilent = forms::kShareSilent;
 // Looks on threads at once, a quarter of those shared with the plug-in's own looks and name
 // lookups (forms/OffLoop.h), so that a folder that stops answering leaves them room; later ones
 // wait their turn within their bound.

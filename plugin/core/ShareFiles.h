@@ -23,15 +23,14 @@
 
 #include "forms/Loop.h"
 #include "forms/OffLoop.h"
+#include "forms/ShareBound.h"
 
 namespace zephra {
 
 class PluginState;
 
-// How long one look at a file on a share may take before its request goes on without it.
-inline constexpr std::chrono::milliseconds kShareBound{5000};
-// Said after the file's name in the one log line of a look that took longer.
-inline constexpr const char* kShareSilent = ": no answer from its folder within 5 s";
+using forms::kShareBound;
+using forms::kShareSilent;
 
 class ShareFiles {
 public:
