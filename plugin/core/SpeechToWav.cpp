@@ -8,11 +8,13 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <system_error>
 
 #include "core/LogWriter.h"
 #include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "core/SettingsTable.h"
+#include "core/ShareFiles.h"
 #include "core/ZephraTexts.h"
 #include "vb/Conversions.h"
 #include "vb/Err.h"
@@ -173,6 +175,8 @@ std::string WebFolderWavName(const std::string& name) {
     return vb::InStr(name, ztext::kTempFilePrefix) > 0 ? ztext::kTempFolderUrl + name : name;
 }
 
+// Its callers are script calls, each on a stack of its own: the file, which may sit on a share,
+// is measured off the loop and only that caller waits, at most the share's bound.
 int32_t ComputeWavTime(PluginState& state, const std::string& file) {
     int32_t seconds = 0;
     Handled(state, "ComputeWavTime for " + file + " ", [&] {
@@ -180,14 +184,33 @@ int32_t ComputeWavTime(PluginState& state, const std::string& file) {
         const std::string path = file.find('\\') == std::string::npos
                                      ? state.Host().GetAppPath() + kHtmlFolder + WebFolderWavName(file)
                                      : file;
-        seconds = WavSeconds(path);
+        ShareFiles& share = ShareFilesOf(state);
+        if (share.Stuck(path)) return;  // named already, when its look passed the bound
+        const std::optional<WavMeasure> measured = share.Wait<WavMeasure>(path, [path] { return MeasureWav(path); });
+        if (!measured) return WriteLog(state.Host(), kSource, "ComputeWavTime for " + path + kShareSilent);
+        if (measured->error)
+            vb::Err().Raise(measured->error->Number, measured->error->Source, measured->error->Description);
+        seconds = measured->seconds;
     });
     return seconds;
+}
+
+WavMeasure MeasureWav(const std::string& path) {
+    WavMeasure measured;
+    if (!vb::Try([&] { measured.seconds = WavSeconds(path); })) {
+        measured.error = vb::Err();
+        measured.seconds = 0;
+    }
+    vb::Err().Clear();
+    return measured;
 }
 
 int32_t WavSeconds(const std::string& path) {
     windows::FileSystemObject fso;
     if (!fso.FileExists(path)) return 0;
+    // Only a regular file is read: a pipe would hold the reading until someone wrote to it.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(windows::MapPath(path).native, ec)) return 0;
     const int64_t bytes = fso.GetFile(path).Size();
     const double size = static_cast<double>(bytes);
     const std::optional<double> fromHeader =

@@ -8,8 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "vb/Err.h"
 
 namespace zephra {
 
@@ -48,7 +51,13 @@ std::string WebFolderWavName(const std::string& name);
 // without "\" lies below the application folder's "\HTML\", where WebFolderWavName places it.
 int32_t ComputeWavTime(PluginState& state, const std::string& file);
 // The same for a Windows path, without the plug-in state (any thread); raises what the file's
-// reading raises.
+// reading raises. Only a regular file is read; anything else counts as missing.
 int32_t WavSeconds(const std::string& path);
+// WavSeconds where the caller stands (off the loop), with the error that ended the reading.
+struct WavMeasure {
+    int32_t seconds = 0;
+    std::optional<vb::ErrObject> error;
+};
+WavMeasure MeasureWav(const std::string& path);
 
 }  // namespace zephra

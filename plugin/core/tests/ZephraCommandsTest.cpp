@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "core/StatusText.h"
 #include "core/tests/ApplianceFixture.h"
@@ -30,6 +32,13 @@ protected:
     }
     std::string Server() const { return "127.0.0.1:" + std::to_string(web->port()); }
     std::string Text(const std::string& code) { return bed.host->DeviceString(code); }
+    // A call as a script statement makes it, on a stack of its own, run until it answers.
+    std::string AsCaller(const std::function<std::string()>& call) {
+        std::optional<std::string> answer;
+        bed.loop.asCaller([&] { answer = call(); });
+        EXPECT_TRUE(bed.loop.runUntil([&] { return answer.has_value(); }, std::chrono::seconds(60)));
+        return answer.value_or("(no answer)");
+    }
 
     std::unique_ptr<homeseer::HtmlServer> web;
 };
@@ -222,7 +231,7 @@ TEST_F(ZephraCommands, WavFilesAreCopiedUnderRotatingNamesWithATimeOutFromTheirS
     bed.app.write("Media/chime.wav", wav);
     bed.app.write("HTML/ding.wav", wav);
 
-    EXPECT_EQ(kitchen->Wav("C:\\Media\\chime.wav", "w"), "w");
+    EXPECT_EQ(AsCaller([&] { return kitchen->Wav("C:\\Media\\chime.wav", "w"); }), "w");
     EXPECT_EQ(kitchen->CurrentCommand(), "loadWav.shtml?http://" + Server() + "/ZephraTemp/ZephraTempFilekitchen1.wav");
     EXPECT_EQ(kitchen->CurrentTimeout(), 2 * 1000 + 20000);
     EXPECT_TRUE(kitchen->isSpeaking());
@@ -243,7 +252,7 @@ TEST_F(ZephraCommands, WavFilesAreCopiedUnderRotatingNamesWithATimeOutFromTheirS
     // next name, which goes; the log says why.
     bed.app.write("HTML/ZephraTemp/ZephraTempFilekitchen2.wav", wav);
     const std::size_t queued = kitchen->CommandQueue().size();
-    EXPECT_EQ(kitchen->Wav("C:\\sounds\\doorbell.wav", "x"), "");
+    EXPECT_EQ(AsCaller([&] { return kitchen->Wav("C:\\sounds\\doorbell.wav", "x"); }), "");
     EXPECT_EQ(kitchen->CommandQueue().size(), queued);
     EXPECT_FALSE(std::filesystem::exists(bed.app.path() / "HTML/ZephraTemp/ZephraTempFilekitchen2.wav"));
     const std::vector<std::string> log = bed.Log();

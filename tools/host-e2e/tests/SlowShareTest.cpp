@@ -105,6 +105,14 @@ std::string AnswerHolding(const std::function<std::string()>& ask, const std::st
     return answer;
 }
 
+// A WAV file of a 440 Hz tone lasting `seconds`, made by sox, its folders made first.
+bool MakeTone(const std::filesystem::path& wav, int seconds) {
+    std::filesystem::create_directories(wav.parent_path());
+    return std::system(
+               ("sox -n -r 22050 -c 1 -b 16 '" + wav.string() + "' synth " + std::to_string(seconds) + " sine 440")
+                   .c_str()) == 0;
+}
+
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t found = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
@@ -127,6 +135,26 @@ void ExpectOthersKeepTheirPace(ChildProcess& host, const Appliances& appliances,
     host.writeLine("? \"<statement " + std::to_string(level) + ">\"");
     EXPECT_TRUE(host.waitForLine("= <statement " + std::to_string(level) + ">", seconds(60)));
     EXPECT_LT(Clock::now() - statementAsked, kPrompt);
+}
+
+// Beside a host statement held by a share (the statements after it wait their turn): the status
+// page, and a page of the host that sends the hall's volume `level`, keep their pace.
+void ExpectPagesKeepTheirPace(const HostFolder& folder, const Appliances& appliances, int port, int level) {
+    const auto pageAsked = Clock::now();
+    const std::string status =
+        answerTo(port, "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n", seconds(60));
+    EXPECT_EQ(status.rfind("HTTP/1.0 200 OK", 0), 0u) << status.substr(0, 200);
+    EXPECT_LT(Clock::now() - pageAsked, kPrompt);
+    const std::string page = "hall" + std::to_string(level) + ".asp";
+    folder.write("HTML/" + page,
+                 "<% hs.Plugin(\"dkvZephra\").ZephraVolume \"hall\", " + std::to_string(level) + " %>sent");
+    const auto hallAsked = Clock::now();
+    const std::string hall =
+        answerTo(folder.webPort(), "GET /" + page + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n",
+                 seconds(60));
+    EXPECT_TRUE(holds(hall, "sent")) << hall;
+    EXPECT_TRUE(appliances.waitFor("hall", "/volume.shtml?" + std::to_string(level) + " ok", 1, seconds(60)));
+    EXPECT_LT(Clock::now() - hallAsked, kPrompt);
 }
 
 TEST(SlowShare, ASlideWhosePictureHangsOnItsShareHoldsOnlyItsOwnRequest) {
@@ -292,8 +320,7 @@ TEST(SlowShare, AWavFileOnAShareThatHangsHoldsOnlyItsOwnAppliance) {
         simkit::testing::ReservedPort serverPort;
         HostFolder folder(appliances, {"Kitchen", "Hall"}, {"ServerPort=" + std::to_string(serverPort.port())});
         const std::filesystem::path wav = folder.path() / "nas" / "Media" / "chime.wav";
-        std::filesystem::create_directories(wav.parent_path());
-        ASSERT_EQ(std::system(("sox -n -r 22050 -c 1 -b 16 '" + wav.string() + "' synth 1 sine 440").c_str()), 0);
+        ASSERT_TRUE(MakeTone(wav, 1));
         ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
         ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
 
@@ -344,6 +371,67 @@ TEST(SlowShare, AWavFileOnAShareThatHangsHoldsOnlyItsOwnAppliance) {
             EXPECT_EQ(appliances.matching("kitchen", "/bell.wav").size(), 1u);
             EXPECT_GE(Count(folder.log(), "bell.wav: no answer from its folder within 5 s"), 1u) << folder.log();
         }
+        EXPECT_EQ(host.terminate(), 0);
+    }
+    std::filesystem::remove(simLog);
+}
+
+// A WAV's playing time asked by a host statement, and a WAV given by a drive path, while the file
+// hangs on its share: each statement waits out the bound alone (the time 0, the WAV refused, the
+// file named once), the status page and a page's command to the hall keep their pace beside it;
+// once the share answers, the time is measured and the WAV played.
+TEST(SlowShare, AWavTimeOrADrivePathWavThatHangsHoldsOnlyItsOwnStatement) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-slowwavtime-" + std::to_string(getpid()) + ".log");
+    {
+        Appliances appliances(simLog);
+        simkit::testing::ReservedPort serverPort;
+        HostFolder folder(appliances, {"Kitchen", "Hall"}, {"ServerPort=" + std::to_string(serverPort.port())});
+        const std::filesystem::path bell = folder.path() / "HTML" / "bell.wav";
+        const std::filesystem::path chime = folder.path() / "sounds" / "chime.wav";
+        for (const std::filesystem::path& wav : {bell, chime}) ASSERT_TRUE(MakeTone(wav, 2));
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+
+        {
+            Lease held(bell);
+            ASSERT_TRUE(held.held());
+            const auto asked = Clock::now();
+            host.writeLine(R"(? "<time " & ZephraWavTime("bell.wav") & ">")");
+            std::this_thread::sleep_for(milliseconds(500));
+            ExpectPagesKeepTheirPace(folder, appliances, serverPort.port(), 31);
+            EXPECT_TRUE(host.waitForLine("= <time 0>", seconds(90)));
+            EXPECT_GE(Clock::now() - asked, kShareBound - milliseconds(500));
+            EXPECT_LT(Clock::now() - asked, kShareBound + kPrompt);
+            EXPECT_EQ(Count(folder.log(), "bell.wav: no answer from its folder within 5 s"), 1u) << folder.log();
+        }
+        std::optional<std::string> measured;
+        for (const auto end = Clock::now() + seconds(30); measured != "= <time 2>" && Clock::now() < end;) {
+            host.writeLine(R"(? "<time " & ZephraWavTime("bell.wav") & ">")");
+            measured = host.waitForLine("= <time ", seconds(60));
+        }
+        EXPECT_EQ(measured, "= <time 2>");
+
+        {
+            Lease held(chime);
+            ASSERT_TRUE(held.held());
+            const auto asked = Clock::now();
+            host.writeLine(R"(? "<" & ZephraWav("kitchen", "C:\sounds\chime.wav") & ">")");
+            std::this_thread::sleep_for(milliseconds(500));
+            ExpectPagesKeepTheirPace(folder, appliances, serverPort.port(), 32);
+            EXPECT_TRUE(host.waitForLine("= <>", seconds(90)));
+            EXPECT_GE(Clock::now() - asked, kShareBound - milliseconds(500));
+            EXPECT_LT(Clock::now() - asked, kShareBound + kPrompt);
+            EXPECT_EQ(Count(folder.log(), "chime.wav: no answer from its folder within 5 s"), 1u) << folder.log();
+            EXPECT_TRUE(holds(folder.log(), "(the file could not be copied whole)")) << folder.log();
+            EXPECT_TRUE(appliances.matching("kitchen", "/loadWav.shtml").empty());
+        }
+        bool played = false;
+        for (const auto end = Clock::now() + seconds(30); !played && Clock::now() < end;) {
+            host.writeLine(R"(ZephraWav "kitchen", "C:\sounds\chime.wav")");
+            played = appliances.waitFor("kitchen", "/loadWav.shtml?", 1, seconds(3));
+        }
+        EXPECT_TRUE(played) << folder.log();
         EXPECT_EQ(host.terminate(), 0);
     }
     std::filesystem::remove(simLog);
