@@ -200,6 +200,7 @@ TEST_F(ZephraCommands, TextPagesArePushedAndShown) {
     EXPECT_TRUE(kitchen->BrowserFullScreen());
     EXPECT_EQ(Text("[6"), FormatStatus(bed.state, 17));
     EXPECT_EQ(Text("[1"), FormatValue(bed.state, 0, "Dinner\r\nis ready"));
+    ASSERT_TRUE(FilesMade());
     const std::string page = bed.app.read("HTML/ZephraTemp/ZephraTempFilekitchen1.html");
     EXPECT_NE(page.find("<B>Dinner<BR>is ready</B>"), std::string::npos);
     EXPECT_NE(page.find("hiddenframe"), std::string::npos);

@@ -18,13 +18,16 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <future>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "HostEndToEnd.h"
+#include "XapPeer.h"
 
 namespace host_e2e {
 namespace {
@@ -432,6 +435,87 @@ TEST(SlowShare, AWavTimeOrADrivePathWavThatHangsHoldsOnlyItsOwnStatement) {
             played = appliances.waitFor("kitchen", "/loadWav.shtml?", 1, seconds(3));
         }
         EXPECT_TRUE(played) << folder.log();
+        EXPECT_EQ(host.terminate(), 0);
+    }
+    std::filesystem::remove(simLog);
+}
+
+// A text page carrying the links file, which hangs on its share. Asked by a host statement, the
+// statement alone waits out the bound and the page goes without the links; asked by an xAP
+// display message, the kitchen's page waits in its queue while the status page, the hall's
+// command and a host statement keep their pace, and goes after the bound. The file is named once
+// each time; once the share answers, the links are on the page again.
+TEST(SlowShare, ATextPageWhoseLinksFileHangsHoldsOnlyItsOwnWork) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-slowtext-" + std::to_string(getpid()) + ".log");
+    {
+        Appliances appliances(simLog);
+        simkit::testing::ReservedPort serverPort;
+        HostFolder folder(appliances, {"Kitchen", "Hall"},
+                          {"ServerPort=" + std::to_string(serverPort.port()), "LinksFile=share\\links.htm"});
+        // Text pages carry the links; the file lies apart from the status page's own fragments.
+        const std::filesystem::path ini = folder.path() / "Config" / "dkvZephraUtilities.ini";
+        std::ifstream in(ini, std::ios::binary);
+        std::string settings{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        in.close();
+        settings.replace(settings.find("IncludeHeaderLinks=0"), 20, "IncludeHeaderLinks=1");
+        std::ofstream(ini, std::ios::binary) << settings;
+        const std::filesystem::path links = folder.write("HTML/share/links.htm", "<a href='x'>links</a>");
+        XapPeer peer;
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args({"--xap", "--xap-broadcast", kPeerAddress, "--xap-listen",
+                                                            kHostAddress, "--xap-port", std::to_string(peer.port()),
+                                                            "--xap-source", kHostSource, "--xap-uid", "FF1234"}));
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+        const std::string silent = "links.htm: no answer from its folder within 5 s";
+        // The kitchen's `count`th page as its browser loaded it, fetched again from the server.
+        auto kitchenPage = [&](std::size_t count) {
+            if (!appliances.waitFor("kitchen", "ok status=200", count, seconds(60))) return std::string("(not loaded)");
+            const std::string line = appliances.matching("kitchen", "ok status=200").at(count - 1);
+            const std::string mark = "browse \"http://127.0.0.1:" + std::to_string(serverPort.port());
+            const std::size_t from = line.find(mark) + mark.size();
+            const std::string path = line.substr(from, line.find('"', from) - from);
+            return answerTo(serverPort.port(), "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+        };
+
+        {
+            Lease held(links);
+            ASSERT_TRUE(held.held());
+            const auto asked = Clock::now();
+            host.writeLine(R"(? "<" & ZephraText("kitchen", "Dinner is ready") & ">")");
+            std::this_thread::sleep_for(milliseconds(500));
+            ExpectPagesKeepTheirPace(folder, appliances, serverPort.port(), 31);
+            const std::optional<std::string> tag = host.waitForLine("= <", seconds(90));
+            ASSERT_TRUE(tag);
+            EXPECT_NE(*tag, "= <>");
+            EXPECT_GE(Clock::now() - asked, kShareBound - milliseconds(500));
+            EXPECT_LT(Clock::now() - asked, kShareBound + kPrompt);
+            const std::string page = kitchenPage(1);
+            EXPECT_TRUE(holds(page, "<B>Dinner is ready</B>")) << page;
+            EXPECT_FALSE(holds(page, "links</a>")) << page;
+            EXPECT_EQ(Count(folder.log(), silent), 1u) << folder.log();
+        }
+        std::string page;
+        for (std::size_t count = 2; count < 12 && !holds(page, "<a href='x'>links</a>"); ++count) {
+            host.writeLine(R"(ZephraText "kitchen", "Dinner is ready")");
+            page = kitchenPage(count);
+        }
+        EXPECT_TRUE(holds(page, "<a href='x'>links</a>")) << page;
+        const std::size_t shown = appliances.matching("kitchen", "ok status=200").size();
+
+        {
+            Lease held(links);
+            ASSERT_TRUE(held.held());
+            const auto asked = Clock::now();
+            peer.send("xAP-OSD.Display", "dkv.dkvZephra.kitchen", "Display.Zephra\n{\nText=Door bell\n}\n");
+            std::this_thread::sleep_for(milliseconds(500));
+            ExpectOthersKeepTheirPace(host, appliances, serverPort.port(), 32);
+            const std::string doorPage = kitchenPage(shown + 1);
+            EXPECT_GE(Clock::now() - asked, kShareBound - milliseconds(500));
+            EXPECT_LT(Clock::now() - asked, kShareBound + kPrompt);
+            EXPECT_TRUE(holds(doorPage, "<B>Door bell</B>")) << doorPage;
+            EXPECT_FALSE(holds(doorPage, "links</a>")) << doorPage;
+            EXPECT_EQ(Count(folder.log(), silent), 2u) << folder.log();
+        }
         EXPECT_EQ(host.terminate(), 0);
     }
     std::filesystem::remove(simLog);
