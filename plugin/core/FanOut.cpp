@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -13,9 +14,11 @@
 #include "core/QueueTimer.h"
 #include "core/RandomToken.h"
 #include "core/RefusalLog.h"
+#include "core/ShareFiles.h"
 #include "core/SpeechToWav.h"
 #include "core/StatusText.h"
 #include "core/Zephra.h"
+#include "forms/Loop.h"
 #include "vb/DateTime.h"
 #include "vb/Err.h"
 #include "vb/Format.h"
@@ -98,14 +101,35 @@ std::string AvailableCallerIdAppliances(PluginState& state) {
 RefusalLog& SpeechRefusals(PluginState& state) { return PluginRefusals<struct SpeechRefused>(state); }
 
 // A copy of the spoken file in the temporary folder; one not made whole is removed and the
-// failure raised.
-void CopySpeech(PluginState& state, const std::string& from, const std::string& to) {
+// failure raised. The folder may sit on a share: a caller on a stack of its own has it copied off
+// the loop and alone waits, at most the share's bound; false when the share did not answer.
+bool CopySpeech(PluginState& state, const std::string& from, const std::string& to) {
     const std::string folder = state.Host().GetAppPath() + kTempFolderPath;
-    const windows::FileSystemObject fso;
-    if (vb::Try([&] { fso.CopyFile(folder + from, folder + to, true); })) return;
-    const vb::ErrObject failure = vb::Err();
-    vb::Try([&] { fso.DeleteFile(folder + to, true); });
-    vb::Err().Raise(failure.Number, failure.Source, failure.Description);
+    auto copy = [source = folder + from, target = folder + to] {
+        const windows::FileSystemObject fso;
+        std::optional<vb::ErrObject> failure;
+        if (vb::Try([&] { fso.CopyFile(source, target, true); })) return failure;
+        failure = vb::Err();
+        vb::Try([&] { fso.DeleteFile(target, true); });
+        vb::Err().Clear();
+        return failure;
+    };
+    std::optional<std::optional<vb::ErrObject>> copied;
+    if (!forms::Loop::current().onCallerStack()) {
+        copied = copy();
+    } else {
+        ShareFiles& share = ShareFilesOf(state);
+        if (share.Stuck(folder + to)) return false;  // named already, when its look passed the bound
+        copied = share.Wait<std::optional<vb::ErrObject>>(folder + to, copy);
+        if (!copied) {
+            vb::Try(
+                [&] { WriteLog(state.Host(), kSource, std::string(kSpeakTag) + " " + folder + to + kShareSilent); });
+            return false;
+        }
+    }
+    if (const std::optional<vb::ErrObject>& failure = *copied)
+        vb::Err().Raise(failure->Number, failure->Source, failure->Description);
+    return true;
 }
 
 }  // namespace
@@ -145,7 +169,7 @@ std::string InternalSpeak(PluginState& state, const std::string& selector, const
         const std::string& file = taker.second;
         bool served = false;
         Handled(state, tag, [&] {
-            if (file != spoken) CopySpeech(state, spoken, file);
+            if (file != spoken && !CopySpeech(state, spoken, file)) return;
             const uint32_t refused = z->CommandsRefused();
             z->Wav(file, token);
             served = z->CommandsRefused() == refused;  // a command it refused was not served

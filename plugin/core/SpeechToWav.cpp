@@ -16,6 +16,7 @@
 #include "core/SettingsTable.h"
 #include "core/ShareFiles.h"
 #include "core/ZephraTexts.h"
+#include "forms/Loop.h"
 #include "vb/Conversions.h"
 #include "vb/Err.h"
 #include "vb/Strings.h"
@@ -118,11 +119,33 @@ bool TextToWavFile(PluginState& state, const std::string& text, const std::strin
     return SpeakToFile(state, text, state.settings.T2WVoice, path);
 }
 
+// The speech folder may sit on a share: a caller on a stack of its own (a script) has the speech
+// made off the loop and alone waits, at most the share's bound.
 bool SpeakToFile(PluginState& state, const std::string& text, const std::string& voiceName, const std::string& path) {
-    std::vector<SpeechLogLine> lines;
-    const bool written = MakeSpeechFile(text, voiceName, path, lines);
-    WriteSpeechLog(state, lines);
-    return written;
+    struct Made {
+        bool written = false;
+        std::vector<SpeechLogLine> lines;
+    };
+    auto make = [text, voiceName, path] {
+        Made made;
+        made.written = MakeSpeechFile(text, voiceName, path, made.lines);
+        vb::Err().Clear();
+        return made;
+    };
+    std::optional<Made> made;
+    if (!forms::Loop::current().onCallerStack()) {
+        made = make();
+    } else {
+        ShareFiles& share = ShareFilesOf(state);
+        if (share.Stuck(path)) return false;  // named already, when its look passed the bound
+        made = share.Wait<Made>(path, make);
+        if (!made) {
+            vb::Try([&] { WriteLog(state.Host(), kSource, "SpeakToFile " + path + kShareSilent); });
+            return false;
+        }
+    }
+    WriteSpeechLog(state, made->lines);
+    return made->written;
 }
 
 bool MakeSpeechFile(const std::string& text, const std::string& voiceName, const std::string& path,

@@ -23,7 +23,9 @@ class PluginState;
 // True when the file was written whole.
 bool TextToWavFile(PluginState& state, const std::string& text, const std::string& fileName);
 // Speaks `text` into the file at `path` with the installed voice whose description is
-// `voiceName` (any letter case); the engine's default voice when none matches.
+// `voiceName` (any letter case); the engine's default voice when none matches. A caller on a
+// stack of its own alone waits while it is made off the loop, and gets false for a folder that
+// did not answer within the share's bound (logged with the path).
 // True when the file was written whole.
 bool SpeakToFile(PluginState& state, const std::string& text, const std::string& voiceName, const std::string& path);
 // A log line of a speech made off the loop's thread, written to the log once back on it.

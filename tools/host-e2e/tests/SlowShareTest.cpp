@@ -160,6 +160,23 @@ void ExpectPagesKeepTheirPace(const HostFolder& folder, const Appliances& applia
     EXPECT_LT(Clock::now() - hallAsked, kPrompt);
 }
 
+// A host statement whose file hangs on its share: it alone waits, the status page and a page's
+// command to the hall (volume `level`) keeping their pace beside it; it answers after the bound,
+// its line starting `answered`, the file named once in the log. The answer's line.
+std::optional<std::string> HeldAlone(ChildProcess& host, const HostFolder& folder, const Appliances& appliances,
+                                     int port, int level, const std::string& statement, const std::string& answered,
+                                     const std::string& file) {
+    const auto asked = Clock::now();
+    host.writeLine(statement);
+    std::this_thread::sleep_for(milliseconds(500));
+    ExpectPagesKeepTheirPace(folder, appliances, port, level);
+    std::optional<std::string> line = host.waitForLine(answered, seconds(90));
+    EXPECT_GE(Clock::now() - asked, kShareBound - milliseconds(500));
+    EXPECT_LT(Clock::now() - asked, kShareBound + kPrompt);
+    EXPECT_EQ(Count(folder.log(), file + ": no answer from its folder within 5 s"), 1u) << folder.log();
+    return line;
+}
+
 TEST(SlowShare, ASlideWhosePictureHangsOnItsShareHoldsOnlyItsOwnRequest) {
     const std::filesystem::path simLog =
         std::filesystem::temp_directory_path() / ("host-e2e-slowshare-" + std::to_string(getpid()) + ".log");
@@ -399,14 +416,8 @@ TEST(SlowShare, AWavTimeOrADrivePathWavThatHangsHoldsOnlyItsOwnStatement) {
         {
             Lease held(bell);
             ASSERT_TRUE(held.held());
-            const auto asked = Clock::now();
-            host.writeLine(R"(? "<time " & ZephraWavTime("bell.wav") & ">")");
-            std::this_thread::sleep_for(milliseconds(500));
-            ExpectPagesKeepTheirPace(folder, appliances, serverPort.port(), 31);
-            EXPECT_TRUE(host.waitForLine("= <time 0>", seconds(90)));
-            EXPECT_GE(Clock::now() - asked, kShareBound - milliseconds(500));
-            EXPECT_LT(Clock::now() - asked, kShareBound + kPrompt);
-            EXPECT_EQ(Count(folder.log(), "bell.wav: no answer from its folder within 5 s"), 1u) << folder.log();
+            EXPECT_TRUE(HeldAlone(host, folder, appliances, serverPort.port(), 31,
+                                  R"(? "<time " & ZephraWavTime("bell.wav") & ">")", "= <time 0>", "bell.wav"));
         }
         std::optional<std::string> measured;
         for (const auto end = Clock::now() + seconds(30); measured != "= <time 2>" && Clock::now() < end;) {
@@ -418,14 +429,8 @@ TEST(SlowShare, AWavTimeOrADrivePathWavThatHangsHoldsOnlyItsOwnStatement) {
         {
             Lease held(chime);
             ASSERT_TRUE(held.held());
-            const auto asked = Clock::now();
-            host.writeLine(R"(? "<" & ZephraWav("kitchen", "C:\sounds\chime.wav") & ">")");
-            std::this_thread::sleep_for(milliseconds(500));
-            ExpectPagesKeepTheirPace(folder, appliances, serverPort.port(), 32);
-            EXPECT_TRUE(host.waitForLine("= <>", seconds(90)));
-            EXPECT_GE(Clock::now() - asked, kShareBound - milliseconds(500));
-            EXPECT_LT(Clock::now() - asked, kShareBound + kPrompt);
-            EXPECT_EQ(Count(folder.log(), "chime.wav: no answer from its folder within 5 s"), 1u) << folder.log();
+            EXPECT_TRUE(HeldAlone(host, folder, appliances, serverPort.port(), 32,
+                                  R"(? "<" & ZephraWav("kitchen", "C:\sounds\chime.wav") & ">")", "= <>", "chime.wav"));
             EXPECT_TRUE(holds(folder.log(), "(the file could not be copied whole)")) << folder.log();
             EXPECT_TRUE(appliances.matching("kitchen", "/loadWav.shtml").empty());
         }
@@ -480,19 +485,14 @@ TEST(SlowShare, ATextPageWhoseLinksFileHangsHoldsOnlyItsOwnWork) {
         {
             Lease held(links);
             ASSERT_TRUE(held.held());
-            const auto asked = Clock::now();
-            host.writeLine(R"(? "<" & ZephraText("kitchen", "Dinner is ready") & ">")");
-            std::this_thread::sleep_for(milliseconds(500));
-            ExpectPagesKeepTheirPace(folder, appliances, serverPort.port(), 31);
-            const std::optional<std::string> tag = host.waitForLine("= <", seconds(90));
+            const std::optional<std::string> tag =
+                HeldAlone(host, folder, appliances, serverPort.port(), 31,
+                          R"(? "<" & ZephraText("kitchen", "Dinner is ready") & ">")", "= <", "links.htm");
             ASSERT_TRUE(tag);
             EXPECT_NE(*tag, "= <>");
-            EXPECT_GE(Clock::now() - asked, kShareBound - milliseconds(500));
-            EXPECT_LT(Clock::now() - asked, kShareBound + kPrompt);
             const std::string page = kitchenPage(1);
             EXPECT_TRUE(holds(page, "<B>Dinner is ready</B>")) << page;
             EXPECT_FALSE(holds(page, "links</a>")) << page;
-            EXPECT_EQ(Count(folder.log(), silent), 1u) << folder.log();
         }
         std::string page;
         for (std::size_t count = 2; count < 12 && !holds(page, "<a href='x'>links</a>"); ++count) {
@@ -516,6 +516,36 @@ TEST(SlowShare, ATextPageWhoseLinksFileHangsHoldsOnlyItsOwnWork) {
             EXPECT_FALSE(holds(doorPage, "links</a>")) << doorPage;
             EXPECT_EQ(Count(folder.log(), silent), 2u) << folder.log();
         }
+        EXPECT_EQ(host.terminate(), 0);
+    }
+    std::filesystem::remove(simLog);
+}
+
+// Speech asked by a host statement while the file it is spoken into hangs on its share: the
+// statement alone waits out the bound (the file named once, no speech sent), the status page and
+// a page's command to the hall keep their pace; once the share answers, the speech is played.
+TEST(SlowShare, ASpeechWhoseFileHangsHoldsOnlyItsOwnStatement) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-slowspeech-" + std::to_string(getpid()) + ".log");
+    {
+        Appliances appliances(simLog);
+        simkit::testing::ReservedPort serverPort;
+        HostFolder folder(appliances, {"Kitchen", "Hall"}, {"ServerPort=" + std::to_string(serverPort.port())});
+        // A file an earlier run left under the name the speech takes next.
+        const std::filesystem::path kitchenFirst = folder.write("HTML/ZephraTemp/ZephraTempFilekitchen1.wav", "old");
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+
+        {
+            Lease held(kitchenFirst);
+            ASSERT_TRUE(held.held());
+            EXPECT_TRUE(HeldAlone(host, folder, appliances, serverPort.port(), 31,
+                                  R"(? "<" & ZephraSpeak("kitchen", "Dinner is ready") & ">")", "= <>",
+                                  "ZephraTempFilekitchen1.wav"));
+            EXPECT_TRUE(appliances.matching("kitchen", "/loadWav.shtml").empty());
+        }
+        host.writeLine(R"(ZephraSpeak "kitchen", "Dinner is ready")");
+        EXPECT_TRUE(appliances.waitFor("kitchen", "/loadWav.shtml?", 1, seconds(60))) << folder.log();
         EXPECT_EQ(host.terminate(), 0);
     }
     std::filesystem::remove(simLog);
