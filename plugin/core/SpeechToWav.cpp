@@ -107,7 +107,7 @@ std::optional<double> HeaderSeconds(const std::filesystem::path& path, uintmax_t
 
 }  // namespace
 
-bool TextToWavFile(PluginState& state, const std::string& text, const std::string& fileName) {
+std::optional<std::string> SpeechPath(PluginState& state, const std::string& fileName) {
     const std::string tag = "TextToWavFile";
     std::string path;
     // The voice is read afresh each time: a script may have changed it since the last reading.
@@ -115,8 +115,14 @@ bool TextToWavFile(PluginState& state, const std::string& text, const std::strin
         state.settings.T2WVoice =
             settings::ReadText(state.Host(), *settings::FindSetting(settings::kVoice, "T2WVoice"));
     });
-    if (!Handled(state, tag, [&] { path = state.Host().GetAppPath() + kTempFolderPath + fileName; })) return false;
-    return SpeakToFile(state, text, state.settings.T2WVoice, path);
+    if (!Handled(state, tag, [&] { path = state.Host().GetAppPath() + kTempFolderPath + fileName; }))
+        return std::nullopt;
+    return path;
+}
+
+bool TextToWavFile(PluginState& state, const std::string& text, const std::string& fileName) {
+    const std::optional<std::string> path = SpeechPath(state, fileName);
+    return path && SpeakToFile(state, text, state.settings.T2WVoice, *path);
 }
 
 // The speech folder may sit on a share: a caller on a stack of its own (a script) has the speech

@@ -22,6 +22,9 @@ class PluginState;
 // of the setting "T2WVoice" (section "T2W"), read afresh at each call.
 // True when the file was written whole.
 bool TextToWavFile(PluginState& state, const std::string& text, const std::string& fileName);
+// What TextToWavFile does before the speech is made: the voice read afresh into the settings,
+// and the file's path; none when the path could not be had (logged).
+std::optional<std::string> SpeechPath(PluginState& state, const std::string& fileName);
 // Speaks `text` into the file at `path` with the installed voice whose description is
 // `voiceName` (any letter case); the engine's default voice when none matches. A caller on a
 // stack of its own alone waits while it is made off the loop, and gets false for a folder that

@@ -174,7 +174,7 @@ std::string Zephra::FreeSpeechName() {
     for (int32_t step = 1; step <= 10; ++step) {
         const int32_t counter = (TempFileCounter_ + step) % 10;
         const std::string name = TempName(counter, kWavExtension);
-        if (HoldsFile(name)) continue;
+        if (HoldsFile(name) || SpeechesMade_.count(name) > 0) continue;
         TempFileCounter_ = counter;
         return name;
     }
@@ -213,6 +213,11 @@ std::string Zephra::SendWav(const std::string& file, const std::string& tag) {
         result = AsyncCommand(kLoadWav + FetchAddress(WebFolderWavName(local)), seconds * 1000 + kWavTimeoutBase, tag);
     });
     return result;
+}
+
+void Zephra::MakingSpeech(const std::string& name, bool making) {
+    if (making) SpeechesMade_.insert(name);
+    else SpeechesMade_.erase(name);
 }
 
 std::string Zephra::TextToWav(const std::string& text) {

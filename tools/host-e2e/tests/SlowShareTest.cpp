@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "HostEndToEnd.h"
 #include "XapPeer.h"
@@ -175,6 +176,12 @@ std::optional<std::string> HeldAlone(ChildProcess& host, const HostFolder& folde
     EXPECT_LT(Clock::now() - asked, kShareBound + kPrompt);
     EXPECT_EQ(Count(folder.log(), file + ": no answer from its folder within 5 s"), 1u) << folder.log();
     return line;
+}
+
+// The host's arguments with an xAP node that talks to `peer`.
+std::vector<std::string> WithXap(const HostFolder& folder, const XapPeer& peer) {
+    return folder.args({"--xap", "--xap-broadcast", kPeerAddress, "--xap-listen", kHostAddress, "--xap-port",
+                        std::to_string(peer.port()), "--xap-source", kHostSource, "--xap-uid", "FF1234"});
 }
 
 TEST(SlowShare, ASlideWhosePictureHangsOnItsShareHoldsOnlyItsOwnRequest) {
@@ -467,9 +474,7 @@ TEST(SlowShare, ATextPageWhoseLinksFileHangsHoldsOnlyItsOwnWork) {
         std::ofstream(ini, std::ios::binary) << settings;
         const std::filesystem::path links = folder.write("HTML/share/links.htm", "<a href='x'>links</a>");
         XapPeer peer;
-        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args({"--xap", "--xap-broadcast", kPeerAddress, "--xap-listen",
-                                                            kHostAddress, "--xap-port", std::to_string(peer.port()),
-                                                            "--xap-source", kHostSource, "--xap-uid", "FF1234"}));
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, WithXap(folder, peer));
         ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
         const std::string silent = "links.htm: no answer from its folder within 5 s";
         // The kitchen's `count`th page as its browser loaded it, fetched again from the server.
@@ -546,6 +551,48 @@ TEST(SlowShare, ASpeechWhoseFileHangsHoldsOnlyItsOwnStatement) {
         }
         host.writeLine(R"(ZephraSpeak "kitchen", "Dinner is ready")");
         EXPECT_TRUE(appliances.waitFor("kitchen", "/loadWav.shtml?", 1, seconds(60))) << folder.log();
+        EXPECT_EQ(host.terminate(), 0);
+    }
+    std::filesystem::remove(simLog);
+}
+
+// A call that arrives (over xAP) and is spoken to the kitchen while the file the speech goes into
+// hangs on its share: the speech is made off the loop, so the status page, the hall's command and
+// a host statement keep their pace; after the bound the file is named once and nothing is played.
+// Once the share answers, the next call is spoken.
+TEST(SlowShare, ASpokenCallerWhoseFileHangsHoldsOnlyItsOwnSpeech) {
+    const std::filesystem::path simLog =
+        std::filesystem::temp_directory_path() / ("host-e2e-slowcall-" + std::to_string(getpid()) + ".log");
+    {
+        Appliances appliances(simLog);
+        simkit::testing::ReservedPort serverPort;
+        HostFolder folder(appliances, {"Kitchen,,,,0,1", "Hall"},
+                          {"ServerPort=" + std::to_string(serverPort.port()), "SoundCIDResponse=1"});
+        // A file an earlier run left under the name the speech takes next.
+        const std::filesystem::path kitchenFirst = folder.write("HTML/ZephraTemp/ZephraTempFilekitchen1.wav", "old");
+        XapPeer peer;
+        ChildProcess host(ZEPHRA_HOST_PROGRAM, WithXap(folder, peer));
+        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+        const std::string silent = "ZephraTempFilekitchen1.wav: no answer from its folder within 5 s";
+        {
+            Lease held(kitchenFirst);
+            ASSERT_TRUE(held.held());
+            const auto asked = Clock::now();
+            peer.send("CID.Incoming", "", "CID.Incoming\n{\nName=Ann Share\nPhone=5551234567\n}\n");
+            std::this_thread::sleep_for(milliseconds(500));
+            ExpectOthersKeepTheirPace(host, appliances, serverPort.port(), 33);
+            while (Count(folder.log(), silent) == 0 && Clock::now() - asked < kShareBound + kPrompt)
+                std::this_thread::sleep_for(milliseconds(50));
+            EXPECT_GE(Clock::now() - asked, kShareBound - milliseconds(500));
+            EXPECT_EQ(Count(folder.log(), silent), 1u) << folder.log();
+            EXPECT_TRUE(appliances.matching("kitchen", "/loadWav.shtml").empty());
+        }
+        bool spoken = false;
+        for (const auto end = Clock::now() + seconds(30); !spoken && Clock::now() < end;) {
+            peer.send("CID.Incoming", "", "CID.Incoming\n{\nName=Ann Share\nPhone=5551234567\n}\n");
+            spoken = appliances.waitFor("kitchen", "/loadWav.shtml?", 1, seconds(3));
+        }
+        EXPECT_TRUE(spoken) << folder.log();
         EXPECT_EQ(host.terminate(), 0);
     }
     std::filesystem::remove(simLog);
