@@ -116,23 +116,19 @@ void TellSilentSpeech(PluginState& state, const std::string& path) {
     vb::Try([&] { WriteLog(state.Host(), kSource, std::string(kSpeakTag) + " " + path + kShareSilent); });
 }
 
-// A copy of the spoken file in the temporary folder; one not made whole is removed and the
-// failure raised. The folder may sit on a share: a caller on a stack of its own has it copied off
-// the loop and alone waits, at most the share's bound; false when the share did not answer.
+// A copy of the spoken file in the temporary folder for a caller on a stack of its own (a
+// script): the folder may sit on a share, so it is copied off the loop and the caller alone
+// waits, at most the share's bound. One not made whole is removed and the failure raised; false
+// when the share did not answer.
 bool CopySpeech(PluginState& state, const std::string& from, const std::string& to) {
     const std::string folder = state.Host().GetAppPath() + kTempFolderPath;
-    auto copy = [source = folder + from, target = folder + to] { return CopiedSpeech(source, target); };
-    std::optional<std::optional<vb::ErrObject>> copied;
-    if (!forms::Loop::current().onCallerStack()) {
-        copied = copy();
-    } else {
-        ShareFiles& share = ShareFilesOf(state);
-        if (share.Stuck(folder + to)) return false;  // named already, when its look passed the bound
-        copied = share.Wait<std::optional<vb::ErrObject>>(folder + to, copy);
-        if (!copied) {
-            TellSilentSpeech(state, folder + to);
-            return false;
-        }
+    ShareFiles& share = ShareFilesOf(state);
+    if (share.Stuck(folder + to)) return false;  // named already, when its look passed the bound
+    const std::optional<std::optional<vb::ErrObject>> copied = share.Wait<std::optional<vb::ErrObject>>(
+        folder + to, [source = folder + from, target = folder + to] { return CopiedSpeech(source, target); });
+    if (!copied) {
+        TellSilentSpeech(state, folder + to);
+        return false;
     }
     if (const std::optional<vb::ErrObject>& failure = *copied)
         vb::Err().Raise(failure->Number, failure->Source, failure->Description);
