@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -268,6 +269,48 @@ TEST_F(ZephraCommands, WavFilesAreCopiedUnderRotatingNamesWithATimeOutFromTheirS
     EXPECT_EQ(kitchen->CommandQueue().back().Command,
               "loadWav.shtml?http://" + Server() + "/ZephraTemp/ZephraTempFilekitchen1.wav");
     ASSERT_TRUE(Idle());
+}
+
+// Asked on the loop's own stack (as a call that arrives asks it), a WAV given by a drive path is
+// copied off the loop while its command waits in the queue: the tag at once, the copy played;
+// one that cannot be copied is refused where the queue reaches it, and the next command goes.
+TEST_F(ZephraCommands, ADrivePathWavAskedOnTheLoopsOwnStackWaitsInTheQueueForItsCopy) {
+    StartServed();
+    // One second of 8 kHz 8-bit mono: 8 000 bytes of samples, 8 044 in all.
+    std::string wav = "RIFF";
+    auto le = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) wav.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    le(36 + 8000, 4);
+    wav += "WAVEfmt ";
+    le(16, 4), le(1, 2), le(1, 2), le(8000, 4), le(8000, 4), le(1, 2), le(8, 2);
+    wav += "data";
+    le(8000, 4);
+    wav += std::string(8000, '\x80');
+    bed.app.write("Media/chime.wav", wav);
+
+    EXPECT_EQ(kitchen->Wav("C:\\Media\\chime.wav", "w"), "w");
+    ASSERT_TRUE(Idle());
+    const std::string played = sim->Next(bed.loop, "loadWav");
+    EXPECT_EQ(
+        played.rfind("kitchen /loadWav.shtml?http://" + Server() + "/ZephraTemp/ZephraTempFilekitchen1.wav ok", 0), 0u)
+        << played;
+    EXPECT_EQ(bed.app.read("HTML/ZephraTemp/ZephraTempFilekitchen1.wav"), wav);
+
+    EXPECT_EQ(kitchen->Wav("C:\\sounds\\doorbell.wav", "x"), "x");
+    kitchen->SetVolume(40, "v");
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(PageLine("volume"), "kitchen /volume.shtml?40 ok volume=40");
+    EXPECT_FALSE(std::filesystem::exists(bed.app.path() / "HTML/ZephraTemp/ZephraTempFilekitchen2.wav"));
+    const std::vector<std::string> log = bed.Log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "dkvZephra kitchen|Zephra SendWav 53  Line 0 File not found"),
+              log.end());
+    const std::string refused = "dkvZephra|kitchen Zephra refused loadWav.shtml?http://" + Server() +
+                                "/ZephraTemp/ZephraTempFilekitchen2.wav (the file could not be copied whole)";
+    EXPECT_NE(
+        std::find_if(log.begin(), log.end(), [&](const std::string& line) { return line.rfind(refused, 0) == 0; }),
+        log.end())
+        << ::testing::PrintToString(log);
 }
 
 TEST_F(ZephraCommands, SpokenTextReachesTheApplianceAsARealWavFile) {
