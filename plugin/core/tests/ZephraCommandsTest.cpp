@@ -20,6 +20,21 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
+// A PCM WAV file of one channel, `rate` samples a second of `bits` each, with `bytes` bytes of
+// zero samples, its header laid out by hand.
+std::string MonoWav(uint32_t rate, uint32_t bits, uint32_t bytes) {
+    std::string wav = "RIFF";
+    auto le = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) wav.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    le(36 + bytes, 4);
+    wav += "WAVEfmt ";
+    le(16, 4), le(1, 2), le(1, 2), le(rate, 4), le(rate * bits / 8, 4), le(bits / 8, 2), le(bits, 2);
+    wav += "data";
+    le(bytes, 4);
+    return wav + std::string(bytes, '\0');
+}
+
 class ZephraCommands : public testing::ApplianceFixture {
 protected:
     // The appliance, and the host's web server on the application folder's HTML folder.
@@ -220,16 +235,7 @@ TEST_F(ZephraCommands, TextPagesArePushedAndShown) {
 TEST_F(ZephraCommands, WavFilesAreCopiedUnderRotatingNamesWithATimeOutFromTheirSize) {
     StartServed();
     // Two seconds of 22 050 Hz 16-bit mono: 88 200 bytes of samples, 88 244 in all.
-    std::string wav = "RIFF";
-    auto le = [&](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) wav.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-    };
-    le(36 + 88200, 4);
-    wav += "WAVEfmt ";
-    le(16, 4), le(1, 2), le(1, 2), le(22050, 4), le(44100, 4), le(2, 2), le(16, 2);
-    wav += "data";
-    le(88200, 4);
-    wav += std::string(88200, '\0');
+    const std::string wav = MonoWav(22050, 16, 88200);
     bed.app.write("Media/chime.wav", wav);
     bed.app.write("HTML/ding.wav", wav);
 
@@ -277,16 +283,7 @@ TEST_F(ZephraCommands, WavFilesAreCopiedUnderRotatingNamesWithATimeOutFromTheirS
 TEST_F(ZephraCommands, ADrivePathWavAskedOnTheLoopsOwnStackWaitsInTheQueueForItsCopy) {
     StartServed();
     // One second of 8 kHz 8-bit mono: 8 000 bytes of samples, 8 044 in all.
-    std::string wav = "RIFF";
-    auto le = [&](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) wav.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-    };
-    le(36 + 8000, 4);
-    wav += "WAVEfmt ";
-    le(16, 4), le(1, 2), le(1, 2), le(8000, 4), le(8000, 4), le(1, 2), le(8, 2);
-    wav += "data";
-    le(8000, 4);
-    wav += std::string(8000, '\x80');
+    const std::string wav = MonoWav(8000, 8, 8000);
     bed.app.write("Media/chime.wav", wav);
 
     EXPECT_EQ(kitchen->Wav("C:\\Media\\chime.wav", "w"), "w");

@@ -403,53 +403,78 @@ TEST(SlowShare, AWavFileOnAShareThatHangsHoldsOnlyItsOwnAppliance) {
     std::filesystem::remove(simLog);
 }
 
+// The host's folder beside appliance-sim's kitchen and hall, the plug-in's server on a port of its
+// own (`settings` besides); the stand-in's log is removed once it has ended.
+struct ShareHost {
+    ShareHost(const std::string& name, const std::vector<std::string>& names, std::vector<std::string> settings)
+        : log{std::filesystem::temp_directory_path() / ("host-e2e-" + name + "-" + std::to_string(getpid()) + ".log")},
+          appliances(log.path),
+          folder(appliances, names, WithPort(serverPort, std::move(settings))) {}
+    static std::vector<std::string> WithPort(const simkit::testing::ReservedPort& port,
+                                             std::vector<std::string> settings) {
+        settings.insert(settings.begin(), "ServerPort=" + std::to_string(port.port()));
+        return settings;
+    }
+    struct Log {
+        std::filesystem::path path;
+        ~Log() { std::filesystem::remove(path); }
+    } log;
+    Appliances appliances;
+    simkit::testing::ReservedPort serverPort;
+    HostFolder folder;
+};
+
+// Sends the xAP message, whose work hangs on a share; the status page, the hall's volume `level`
+// and a host statement keep their pace beside it. When it was sent.
+Clock::time_point SentBesideOthers(XapPeer& peer, const std::string& messageClass, const std::string& target,
+                                   const std::string& body, ChildProcess& host, const ShareHost& run, int level) {
+    const auto sent = Clock::now();
+    peer.send(messageClass, target, body);
+    std::this_thread::sleep_for(milliseconds(500));
+    ExpectOthersKeepTheirPace(host, run.appliances, run.serverPort.port(), level);
+    return sent;
+}
+
 // A WAV's playing time asked by a host statement, and a WAV given by a drive path, while the file
 // hangs on its share: each statement waits out the bound alone (the time 0, the WAV refused, the
 // file named once), the status page and a page's command to the hall keep their pace beside it;
 // once the share answers, the time is measured and the WAV played.
 TEST(SlowShare, AWavTimeOrADrivePathWavThatHangsHoldsOnlyItsOwnStatement) {
-    const std::filesystem::path simLog =
-        std::filesystem::temp_directory_path() / ("host-e2e-slowwavtime-" + std::to_string(getpid()) + ".log");
+    ShareHost run("slowwavtime", {"Kitchen", "Hall"}, {});
+    const std::filesystem::path bell = run.folder.path() / "HTML" / "bell.wav";
+    const std::filesystem::path chime = run.folder.path() / "sounds" / "chime.wav";
+    for (const std::filesystem::path& wav : {bell, chime}) ASSERT_TRUE(MakeTone(wav, 2));
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, run.folder.args());
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+
     {
-        Appliances appliances(simLog);
-        simkit::testing::ReservedPort serverPort;
-        HostFolder folder(appliances, {"Kitchen", "Hall"}, {"ServerPort=" + std::to_string(serverPort.port())});
-        const std::filesystem::path bell = folder.path() / "HTML" / "bell.wav";
-        const std::filesystem::path chime = folder.path() / "sounds" / "chime.wav";
-        for (const std::filesystem::path& wav : {bell, chime}) ASSERT_TRUE(MakeTone(wav, 2));
-        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
-        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
-
-        {
-            Lease held(bell);
-            ASSERT_TRUE(held.held());
-            EXPECT_TRUE(HeldAlone(host, folder, appliances, serverPort.port(), 31,
-                                  R"(? "<time " & ZephraWavTime("bell.wav") & ">")", "= <time 0>", "bell.wav"));
-        }
-        std::optional<std::string> measured;
-        for (const auto end = Clock::now() + seconds(30); measured != "= <time 2>" && Clock::now() < end;) {
-            host.writeLine(R"(? "<time " & ZephraWavTime("bell.wav") & ">")");
-            measured = host.waitForLine("= <time ", seconds(60));
-        }
-        EXPECT_EQ(measured, "= <time 2>");
-
-        {
-            Lease held(chime);
-            ASSERT_TRUE(held.held());
-            EXPECT_TRUE(HeldAlone(host, folder, appliances, serverPort.port(), 32,
-                                  R"(? "<" & ZephraWav("kitchen", "C:\sounds\chime.wav") & ">")", "= <>", "chime.wav"));
-            EXPECT_TRUE(holds(folder.log(), "(the file could not be copied whole)")) << folder.log();
-            EXPECT_TRUE(appliances.matching("kitchen", "/loadWav.shtml").empty());
-        }
-        bool played = false;
-        for (const auto end = Clock::now() + seconds(30); !played && Clock::now() < end;) {
-            host.writeLine(R"(ZephraWav "kitchen", "C:\sounds\chime.wav")");
-            played = appliances.waitFor("kitchen", "/loadWav.shtml?", 1, seconds(3));
-        }
-        EXPECT_TRUE(played) << folder.log();
-        EXPECT_EQ(host.terminate(), 0);
+        Lease held(bell);
+        ASSERT_TRUE(held.held());
+        EXPECT_TRUE(HeldAlone(host, run.folder, run.appliances, run.serverPort.port(), 31,
+                              R"(? "<time " & ZephraWavTime("bell.wav") & ">")", "= <time 0>", "bell.wav"));
     }
-    std::filesystem::remove(simLog);
+    std::optional<std::string> measured;
+    for (const auto end = Clock::now() + seconds(30); measured != "= <time 2>" && Clock::now() < end;) {
+        host.writeLine(R"(? "<time " & ZephraWavTime("bell.wav") & ">")");
+        measured = host.waitForLine("= <time ", seconds(60));
+    }
+    EXPECT_EQ(measured, "= <time 2>");
+
+    {
+        Lease held(chime);
+        ASSERT_TRUE(held.held());
+        EXPECT_TRUE(HeldAlone(host, run.folder, run.appliances, run.serverPort.port(), 32,
+                              R"(? "<" & ZephraWav("kitchen", "C:\sounds\chime.wav") & ">")", "= <>", "chime.wav"));
+        EXPECT_TRUE(holds(run.folder.log(), "(the file could not be copied whole)")) << run.folder.log();
+        EXPECT_TRUE(run.appliances.matching("kitchen", "/loadWav.shtml").empty());
+    }
+    bool played = false;
+    for (const auto end = Clock::now() + seconds(30); !played && Clock::now() < end;) {
+        host.writeLine(R"(ZephraWav "kitchen", "C:\sounds\chime.wav")");
+        played = run.appliances.waitFor("kitchen", "/loadWav.shtml?", 1, seconds(3));
+    }
+    EXPECT_TRUE(played) << run.folder.log();
+    EXPECT_EQ(host.terminate(), 0);
 }
 
 // A text page carrying the links file, which hangs on its share. Asked by a host statement, the
@@ -458,102 +483,85 @@ TEST(SlowShare, AWavTimeOrADrivePathWavThatHangsHoldsOnlyItsOwnStatement) {
 // command and a host statement keep their pace, and goes after the bound. The file is named once
 // each time; once the share answers, the links are on the page again.
 TEST(SlowShare, ATextPageWhoseLinksFileHangsHoldsOnlyItsOwnWork) {
-    const std::filesystem::path simLog =
-        std::filesystem::temp_directory_path() / ("host-e2e-slowtext-" + std::to_string(getpid()) + ".log");
+    ShareHost run("slowtext", {"Kitchen", "Hall"}, {"LinksFile=share\\links.htm"});
+    // Text pages carry the links; the file lies apart from the status page's own fragments.
+    const std::filesystem::path ini = run.folder.path() / "Config" / "dkvZephraUtilities.ini";
+    std::ifstream in(ini, std::ios::binary);
+    std::string settings{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    in.close();
+    settings.replace(settings.find("IncludeHeaderLinks=0"), 20, "IncludeHeaderLinks=1");
+    std::ofstream(ini, std::ios::binary) << settings;
+    const std::filesystem::path links = run.folder.write("HTML/share/links.htm", "<a href='x'>links</a>");
+    XapPeer peer;
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, WithXap(run.folder, peer));
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+    const std::string silent = "links.htm: no answer from its folder within 5 s";
+    // The kitchen's `count`th page as its browser loaded it, fetched again from the server.
+    auto kitchenPage = [&](std::size_t count) {
+        if (!run.appliances.waitFor("kitchen", "ok status=200", count, seconds(60))) return std::string("(not loaded)");
+        const std::string line = run.appliances.matching("kitchen", "ok status=200").at(count - 1);
+        const std::string mark = "browse \"http://127.0.0.1:" + std::to_string(run.serverPort.port());
+        const std::size_t from = line.find(mark) + mark.size();
+        const std::string path = line.substr(from, line.find('"', from) - from);
+        return answerTo(run.serverPort.port(), "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+    };
+
     {
-        Appliances appliances(simLog);
-        simkit::testing::ReservedPort serverPort;
-        HostFolder folder(appliances, {"Kitchen", "Hall"},
-                          {"ServerPort=" + std::to_string(serverPort.port()), "LinksFile=share\\links.htm"});
-        // Text pages carry the links; the file lies apart from the status page's own fragments.
-        const std::filesystem::path ini = folder.path() / "Config" / "dkvZephraUtilities.ini";
-        std::ifstream in(ini, std::ios::binary);
-        std::string settings{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        in.close();
-        settings.replace(settings.find("IncludeHeaderLinks=0"), 20, "IncludeHeaderLinks=1");
-        std::ofstream(ini, std::ios::binary) << settings;
-        const std::filesystem::path links = folder.write("HTML/share/links.htm", "<a href='x'>links</a>");
-        XapPeer peer;
-        ChildProcess host(ZEPHRA_HOST_PROGRAM, WithXap(folder, peer));
-        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
-        const std::string silent = "links.htm: no answer from its folder within 5 s";
-        // The kitchen's `count`th page as its browser loaded it, fetched again from the server.
-        auto kitchenPage = [&](std::size_t count) {
-            if (!appliances.waitFor("kitchen", "ok status=200", count, seconds(60))) return std::string("(not loaded)");
-            const std::string line = appliances.matching("kitchen", "ok status=200").at(count - 1);
-            const std::string mark = "browse \"http://127.0.0.1:" + std::to_string(serverPort.port());
-            const std::size_t from = line.find(mark) + mark.size();
-            const std::string path = line.substr(from, line.find('"', from) - from);
-            return answerTo(serverPort.port(), "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
-        };
-
-        {
-            Lease held(links);
-            ASSERT_TRUE(held.held());
-            const std::optional<std::string> tag =
-                HeldAlone(host, folder, appliances, serverPort.port(), 31,
-                          R"(? "<" & ZephraText("kitchen", "Dinner is ready") & ">")", "= <", "links.htm");
-            ASSERT_TRUE(tag);
-            EXPECT_NE(*tag, "= <>");
-            const std::string page = kitchenPage(1);
-            EXPECT_TRUE(holds(page, "<B>Dinner is ready</B>")) << page;
-            EXPECT_FALSE(holds(page, "links</a>")) << page;
-        }
-        std::string page;
-        for (std::size_t count = 2; count < 12 && !holds(page, "<a href='x'>links</a>"); ++count) {
-            host.writeLine(R"(ZephraText "kitchen", "Dinner is ready")");
-            page = kitchenPage(count);
-        }
-        EXPECT_TRUE(holds(page, "<a href='x'>links</a>")) << page;
-        const std::size_t shown = appliances.matching("kitchen", "ok status=200").size();
-
-        {
-            Lease held(links);
-            ASSERT_TRUE(held.held());
-            const auto asked = Clock::now();
-            peer.send("xAP-OSD.Display", "dkv.dkvZephra.kitchen", "Display.Zephra\n{\nText=Door bell\n}\n");
-            std::this_thread::sleep_for(milliseconds(500));
-            ExpectOthersKeepTheirPace(host, appliances, serverPort.port(), 32);
-            const std::string doorPage = kitchenPage(shown + 1);
-            EXPECT_GE(Clock::now() - asked, kShareBound - milliseconds(500));
-            EXPECT_LT(Clock::now() - asked, kShareBound + kPrompt);
-            EXPECT_TRUE(holds(doorPage, "<B>Door bell</B>")) << doorPage;
-            EXPECT_FALSE(holds(doorPage, "links</a>")) << doorPage;
-            EXPECT_EQ(Count(folder.log(), silent), 2u) << folder.log();
-        }
-        EXPECT_EQ(host.terminate(), 0);
+        Lease held(links);
+        ASSERT_TRUE(held.held());
+        const std::optional<std::string> tag =
+            HeldAlone(host, run.folder, run.appliances, run.serverPort.port(), 31,
+                      R"(? "<" & ZephraText("kitchen", "Dinner is ready") & ">")", "= <", "links.htm");
+        ASSERT_TRUE(tag);
+        EXPECT_NE(*tag, "= <>");
+        const std::string page = kitchenPage(1);
+        EXPECT_TRUE(holds(page, "<B>Dinner is ready</B>")) << page;
+        EXPECT_FALSE(holds(page, "links</a>")) << page;
     }
-    std::filesystem::remove(simLog);
+    std::string page;
+    for (std::size_t count = 2; count < 12 && !holds(page, "<a href='x'>links</a>"); ++count) {
+        host.writeLine(R"(ZephraText "kitchen", "Dinner is ready")");
+        page = kitchenPage(count);
+    }
+    EXPECT_TRUE(holds(page, "<a href='x'>links</a>")) << page;
+    const std::size_t shown = run.appliances.matching("kitchen", "ok status=200").size();
+
+    {
+        Lease held(links);
+        ASSERT_TRUE(held.held());
+        const auto asked = SentBesideOthers(peer, "xAP-OSD.Display", "dkv.dkvZephra.kitchen",
+                                            "Display.Zephra\n{\nText=Door bell\n}\n", host, run, 32);
+        const std::string doorPage = kitchenPage(shown + 1);
+        EXPECT_GE(Clock::now() - asked, kShareBound - milliseconds(500));
+        EXPECT_LT(Clock::now() - asked, kShareBound + kPrompt);
+        EXPECT_TRUE(holds(doorPage, "<B>Door bell</B>")) << doorPage;
+        EXPECT_FALSE(holds(doorPage, "links</a>")) << doorPage;
+        EXPECT_EQ(Count(run.folder.log(), silent), 2u) << run.folder.log();
+    }
+    EXPECT_EQ(host.terminate(), 0);
 }
 
 // Speech asked by a host statement while the file it is spoken into hangs on its share: the
 // statement alone waits out the bound (the file named once, no speech sent), the status page and
 // a page's command to the hall keep their pace; once the share answers, the speech is played.
 TEST(SlowShare, ASpeechWhoseFileHangsHoldsOnlyItsOwnStatement) {
-    const std::filesystem::path simLog =
-        std::filesystem::temp_directory_path() / ("host-e2e-slowspeech-" + std::to_string(getpid()) + ".log");
-    {
-        Appliances appliances(simLog);
-        simkit::testing::ReservedPort serverPort;
-        HostFolder folder(appliances, {"Kitchen", "Hall"}, {"ServerPort=" + std::to_string(serverPort.port())});
-        // A file an earlier run left under the name the speech takes next.
-        const std::filesystem::path kitchenFirst = folder.write("HTML/ZephraTemp/ZephraTempFilekitchen1.wav", "old");
-        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
-        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+    ShareHost run("slowspeech", {"Kitchen", "Hall"}, {});
+    // A file an earlier run left under the name the speech takes next.
+    const std::filesystem::path kitchenFirst = run.folder.write("HTML/ZephraTemp/ZephraTempFilekitchen1.wav", "old");
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, run.folder.args());
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
 
-        {
-            Lease held(kitchenFirst);
-            ASSERT_TRUE(held.held());
-            EXPECT_TRUE(HeldAlone(host, folder, appliances, serverPort.port(), 31,
-                                  R"(? "<" & ZephraSpeak("kitchen", "Dinner is ready") & ">")", "= <>",
-                                  "ZephraTempFilekitchen1.wav"));
-            EXPECT_TRUE(appliances.matching("kitchen", "/loadWav.shtml").empty());
-        }
-        host.writeLine(R"(ZephraSpeak "kitchen", "Dinner is ready")");
-        EXPECT_TRUE(appliances.waitFor("kitchen", "/loadWav.shtml?", 1, seconds(60))) << folder.log();
-        EXPECT_EQ(host.terminate(), 0);
+    {
+        Lease held(kitchenFirst);
+        ASSERT_TRUE(held.held());
+        EXPECT_TRUE(HeldAlone(host, run.folder, run.appliances, run.serverPort.port(), 31,
+                              R"(? "<" & ZephraSpeak("kitchen", "Dinner is ready") & ">")", "= <>",
+                              "ZephraTempFilekitchen1.wav"));
+        EXPECT_TRUE(run.appliances.matching("kitchen", "/loadWav.shtml").empty());
     }
-    std::filesystem::remove(simLog);
+    host.writeLine(R"(ZephraSpeak "kitchen", "Dinner is ready")");
+    EXPECT_TRUE(run.appliances.waitFor("kitchen", "/loadWav.shtml?", 1, seconds(60))) << run.folder.log();
+    EXPECT_EQ(host.terminate(), 0);
 }
 
 // A call that arrives (over xAP) and is spoken to the kitchen while the file the speech goes into
@@ -561,41 +569,31 @@ TEST(SlowShare, ASpeechWhoseFileHangsHoldsOnlyItsOwnStatement) {
 // a host statement keep their pace; after the bound the file is named once and nothing is played.
 // Once the share answers, the next call is spoken.
 TEST(SlowShare, ASpokenCallerWhoseFileHangsHoldsOnlyItsOwnSpeech) {
-    const std::filesystem::path simLog =
-        std::filesystem::temp_directory_path() / ("host-e2e-slowcall-" + std::to_string(getpid()) + ".log");
+    ShareHost run("slowcall", {"Kitchen,,,,0,1", "Hall"}, {"SoundCIDResponse=1"});
+    // A file an earlier run left under the name the speech takes next.
+    const std::filesystem::path kitchenFirst = run.folder.write("HTML/ZephraTemp/ZephraTempFilekitchen1.wav", "old");
+    XapPeer peer;
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, WithXap(run.folder, peer));
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+    const std::string silent = "ZephraTempFilekitchen1.wav: no answer from its folder within 5 s";
     {
-        Appliances appliances(simLog);
-        simkit::testing::ReservedPort serverPort;
-        HostFolder folder(appliances, {"Kitchen,,,,0,1", "Hall"},
-                          {"ServerPort=" + std::to_string(serverPort.port()), "SoundCIDResponse=1"});
-        // A file an earlier run left under the name the speech takes next.
-        const std::filesystem::path kitchenFirst = folder.write("HTML/ZephraTemp/ZephraTempFilekitchen1.wav", "old");
-        XapPeer peer;
-        ChildProcess host(ZEPHRA_HOST_PROGRAM, WithXap(folder, peer));
-        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
-        const std::string silent = "ZephraTempFilekitchen1.wav: no answer from its folder within 5 s";
-        {
-            Lease held(kitchenFirst);
-            ASSERT_TRUE(held.held());
-            const auto asked = Clock::now();
-            peer.send("CID.Incoming", "", "CID.Incoming\n{\nName=Ann Share\nPhone=5551234567\n}\n");
-            std::this_thread::sleep_for(milliseconds(500));
-            ExpectOthersKeepTheirPace(host, appliances, serverPort.port(), 33);
-            while (Count(folder.log(), silent) == 0 && Clock::now() - asked < kShareBound + kPrompt)
-                std::this_thread::sleep_for(milliseconds(50));
-            EXPECT_GE(Clock::now() - asked, kShareBound - milliseconds(500));
-            EXPECT_EQ(Count(folder.log(), silent), 1u) << folder.log();
-            EXPECT_TRUE(appliances.matching("kitchen", "/loadWav.shtml").empty());
-        }
-        bool spoken = false;
-        for (const auto end = Clock::now() + seconds(30); !spoken && Clock::now() < end;) {
-            peer.send("CID.Incoming", "", "CID.Incoming\n{\nName=Ann Share\nPhone=5551234567\n}\n");
-            spoken = appliances.waitFor("kitchen", "/loadWav.shtml?", 1, seconds(3));
-        }
-        EXPECT_TRUE(spoken) << folder.log();
-        EXPECT_EQ(host.terminate(), 0);
+        Lease held(kitchenFirst);
+        ASSERT_TRUE(held.held());
+        const auto asked = SentBesideOthers(peer, "CID.Incoming", "",
+                                            "CID.Incoming\n{\nName=Ann Share\nPhone=5551234567\n}\n", host, run, 33);
+        while (Count(run.folder.log(), silent) == 0 && Clock::now() - asked < kShareBound + kPrompt)
+            std::this_thread::sleep_for(milliseconds(50));
+        EXPECT_GE(Clock::now() - asked, kShareBound - milliseconds(500));
+        EXPECT_EQ(Count(run.folder.log(), silent), 1u) << run.folder.log();
+        EXPECT_TRUE(run.appliances.matching("kitchen", "/loadWav.shtml").empty());
     }
-    std::filesystem::remove(simLog);
+    bool spoken = false;
+    for (const auto end = Clock::now() + seconds(30); !spoken && Clock::now() < end;) {
+        peer.send("CID.Incoming", "", "CID.Incoming\n{\nName=Ann Share\nPhone=5551234567\n}\n");
+        spoken = run.appliances.waitFor("kitchen", "/loadWav.shtml?", 1, seconds(3));
+    }
+    EXPECT_TRUE(spoken) << run.folder.log();
+    EXPECT_EQ(host.terminate(), 0);
 }
 
 // The status page's own fragment file hangs on its share: that page comes after the bound
