@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -13,9 +14,11 @@
 #include "core/QueueTimer.h"
 #include "core/RandomToken.h"
 #include "core/RefusalLog.h"
+#include "core/ShareFiles.h"
 #include "core/SpeechToWav.h"
 #include "core/StatusText.h"
 #include "core/Zephra.h"
+#include "forms/Loop.h"
 #include "vb/DateTime.h"
 #include "vb/Err.h"
 #include "vb/Format.h"
@@ -97,15 +100,94 @@ std::string AvailableCallerIdAppliances(PluginState& state) {
 
 RefusalLog& SpeechRefusals(PluginState& state) { return PluginRefusals<struct SpeechRefused>(state); }
 
-// A copy of the spoken file in the temporary folder; one not made whole is removed and the
-// failure raised.
-void CopySpeech(PluginState& state, const std::string& from, const std::string& to) {
-    const std::string folder = state.Host().GetAppPath() + kTempFolderPath;
+// Copies the spoken file where the caller stands (off the loop); a copy not made whole is
+// removed. The error when it was not made.
+std::optional<vb::ErrObject> CopiedSpeech(const std::string& source, const std::string& target) {
     const windows::FileSystemObject fso;
-    if (vb::Try([&] { fso.CopyFile(folder + from, folder + to, true); })) return;
-    const vb::ErrObject failure = vb::Err();
-    vb::Try([&] { fso.DeleteFile(folder + to, true); });
-    vb::Err().Raise(failure.Number, failure.Source, failure.Description);
+    std::optional<vb::ErrObject> failure;
+    if (vb::Try([&] { fso.CopyFile(source, target, true); })) return failure;
+    failure = vb::Err();
+    vb::Try([&] { fso.DeleteFile(target, true); });
+    vb::Err().Clear();
+    return failure;
+}
+
+void TellSilentSpeech(PluginState& state, const std::string& path) {
+    vb::Try([&] { WriteLog(state.Host(), kSource, std::string(kSpeakTag) + " " + path + kShareSilent); });
+}
+
+// A copy of the spoken file in the temporary folder for a caller on a stack of its own (a
+// script): the folder may sit on a share, so it is copied off the loop and the caller alone
+// waits, at most the share's bound. One not made whole is removed and the failure raised; false
+// when the share did not answer.
+bool CopySpeech(PluginState& state, const std::string& from, const std::string& to) {
+    const std::string folder = state.Host().GetAppPath() + kTempFolderPath;
+    ShareFiles& share = ShareFilesOf(state);
+    if (share.Stuck(folder + to)) return false;  // named already, when its look passed the bound
+    const std::optional<std::optional<vb::ErrObject>> copied = share.Wait<std::optional<vb::ErrObject>>(
+        folder + to, [source = folder + from, target = folder + to] { return CopiedSpeech(source, target); });
+    if (!copied) {
+        TellSilentSpeech(state, folder + to);
+        return false;
+    }
+    if (const std::optional<vb::ErrObject>& failure = *copied)
+        vb::Err().Raise(failure->Number, failure->Source, failure->Description);
+    return true;
+}
+
+using Takers = std::vector<std::pair<std::shared_ptr<Zephra>, std::string>>;
+
+// What making a speech and its copies off the loop found.
+struct SpeechMade {
+    bool written = false;
+    std::vector<SpeechLogLine> lines;
+    std::vector<std::optional<vb::ErrObject>> copies;  // by taker after the first, when written
+};
+
+// A speech asked on the loop's own stack (a call that arrives): spoken and copied off the loop,
+// bounded, each appliance whose file was made sent it then, so that a speech folder that stops
+// answering holds none of the plug-in's other work. The names stay taken while they are made.
+void SpeakLater(PluginState& state, const std::string& tag, const std::string& token, const std::string& text,
+                const Takers& takers) {
+    const std::optional<std::string> spoken = SpeechPath(state, takers.front().second);
+    if (!spoken) return;
+    ShareFiles& share = ShareFilesOf(state);
+    if (share.Stuck(*spoken)) return;  // named already, when its look passed the bound
+    std::vector<std::string> copies;
+    std::vector<std::pair<std::weak_ptr<Zephra>, std::string>> waiting;
+    for (std::size_t i = 0; i < takers.size(); ++i) {
+        takers[i].first->MakingSpeech(takers[i].second, true);
+        waiting.emplace_back(takers[i].first, takers[i].second);
+        if (i > 0) copies.push_back(state.Host().GetAppPath() + kTempFolderPath + takers[i].second);
+    }
+    share.Run<SpeechMade>(
+        *spoken,
+        [text, voice = state.settings.T2WVoice, path = *spoken, copies] {
+            SpeechMade made;
+            made.written = MakeSpeechFile(text, voice, path, made.lines);
+            if (made.written)
+                for (const std::string& copy : copies) made.copies.push_back(CopiedSpeech(path, copy));
+            vb::Err().Clear();
+            return made;
+        },
+        [&state, tag, token, path = *spoken, waiting](const std::optional<SpeechMade>& made) {
+            for (const auto& [weak, file] : waiting)
+                if (const std::shared_ptr<Zephra> z = weak.lock()) z->MakingSpeech(file, false);
+            if (!made) return TellSilentSpeech(state, path);
+            WriteSpeechLog(state, made->lines);
+            if (!made->written) return;  // no appliance is sent a speech that was not written
+            for (std::size_t i = 0; i < waiting.size(); ++i) {
+                const std::shared_ptr<Zephra> z = waiting[i].first.lock();
+                if (!z) continue;
+                Handled(state, tag, [&] {
+                    if (i > 0 && made->copies[i - 1]) {
+                        const vb::ErrObject& failure = *made->copies[i - 1];
+                        vb::Err().Raise(failure.Number, failure.Source, failure.Description);
+                    }
+                    z->Wav(waiting[i].second, token);
+                });
+            }
+        });
 }
 
 }  // namespace
@@ -118,7 +200,7 @@ std::string InternalSpeak(PluginState& state, const std::string& selector, const
     Handled(state, tag, [&] { objects = GetZephraObjects(state, selector); });
     // Each appliance speaks from its own ten files, so one that does not fetch its speeches
     // holds up only its own: it alone is refused when all ten still wait.
-    std::vector<std::pair<std::shared_ptr<Zephra>, std::string>> takers;
+    Takers takers;
     for (const std::shared_ptr<Zephra>& z : objects) {
         bool taken = false;
         Handled(state, tag, [&] {
@@ -134,6 +216,10 @@ std::string InternalSpeak(PluginState& state, const std::string& selector, const
         all = all && taken;
     }
     if (takers.empty()) return {};
+    if (!forms::Loop::current().onCallerStack()) {
+        SpeakLater(state, tag, token, text, takers);
+        return all ? token : std::string();
+    }
     // Spoken once; the other appliances get copies of the file.
     const std::string& spoken = takers.front().second;
     bool written = false;
@@ -145,7 +231,7 @@ std::string InternalSpeak(PluginState& state, const std::string& selector, const
         const std::string& file = taker.second;
         bool served = false;
         Handled(state, tag, [&] {
-            if (file != spoken) CopySpeech(state, spoken, file);
+            if (file != spoken && !CopySpeech(state, spoken, file)) return;
             const uint32_t refused = z->CommandsRefused();
             z->Wav(file, token);
             served = z->CommandsRefused() == refused;  // a command it refused was not served

@@ -60,6 +60,16 @@ public:
     enum class Waiting { kInLoopTime, kInPlace };
     using Asks = std::vector<std::pair<std::string, std::function<std::any()>>>;
     std::vector<std::optional<std::any>> WaitAll(Asks asks, Waiting waiting);
+    // One look whose answer the caller's own answer needs, waited for in loop time: for a caller
+    // on a stack of its own (a script statement, a page's call), which alone waits. None as
+    // WaitAll answers none.
+    template <class T>
+    std::optional<T> Wait(const std::string& file, std::function<T()> work) {
+        Asks asks;
+        asks.emplace_back(file, [work = std::move(work)]() -> std::any { return work(); });
+        const std::vector<std::optional<std::any>> got = WaitAll(std::move(asks), Waiting::kInLoopTime);
+        return got.front() ? std::optional<T>(std::any_cast<const T&>(*got.front())) : std::nullopt;
+    }
     // No look is awaited (answered or given up, every one).
     bool Idle() const { return running_ == 0 && waiting_.empty(); }
     // An earlier look at the file, past its bound, has not come back from its share yet.

@@ -8,12 +8,15 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <system_error>
 
 #include "core/LogWriter.h"
 #include "core/PluginNames.h"
 #include "core/PluginState.h"
 #include "core/SettingsTable.h"
+#include "core/ShareFiles.h"
 #include "core/ZephraTexts.h"
+#include "forms/Loop.h"
 #include "vb/Conversions.h"
 #include "vb/Err.h"
 #include "vb/Strings.h"
@@ -104,7 +107,7 @@ std::optional<double> HeaderSeconds(const std::filesystem::path& path, uintmax_t
 
 }  // namespace
 
-bool TextToWavFile(PluginState& state, const std::string& text, const std::string& fileName) {
+std::optional<std::string> SpeechPath(PluginState& state, const std::string& fileName) {
     const std::string tag = "TextToWavFile";
     std::string path;
     // The voice is read afresh each time: a script may have changed it since the last reading.
@@ -112,15 +115,43 @@ bool TextToWavFile(PluginState& state, const std::string& text, const std::strin
         state.settings.T2WVoice =
             settings::ReadText(state.Host(), *settings::FindSetting(settings::kVoice, "T2WVoice"));
     });
-    if (!Handled(state, tag, [&] { path = state.Host().GetAppPath() + kTempFolderPath + fileName; })) return false;
-    return SpeakToFile(state, text, state.settings.T2WVoice, path);
+    if (!Handled(state, tag, [&] { path = state.Host().GetAppPath() + kTempFolderPath + fileName; }))
+        return std::nullopt;
+    return path;
 }
 
+bool TextToWavFile(PluginState& state, const std::string& text, const std::string& fileName) {
+    const std::optional<std::string> path = SpeechPath(state, fileName);
+    return path && SpeakToFile(state, text, state.settings.T2WVoice, *path);
+}
+
+// The speech folder may sit on a share: a caller on a stack of its own (a script) has the speech
+// made off the loop and alone waits, at most the share's bound.
 bool SpeakToFile(PluginState& state, const std::string& text, const std::string& voiceName, const std::string& path) {
-    std::vector<SpeechLogLine> lines;
-    const bool written = MakeSpeechFile(text, voiceName, path, lines);
-    WriteSpeechLog(state, lines);
-    return written;
+    struct Made {
+        bool written = false;
+        std::vector<SpeechLogLine> lines;
+    };
+    auto make = [text, voiceName, path] {
+        Made made;
+        made.written = MakeSpeechFile(text, voiceName, path, made.lines);
+        vb::Err().Clear();
+        return made;
+    };
+    std::optional<Made> made;
+    if (!forms::Loop::current().onCallerStack()) {
+        made = make();
+    } else {
+        ShareFiles& share = ShareFilesOf(state);
+        if (share.Stuck(path)) return false;  // named already, when its look passed the bound
+        made = share.Wait<Made>(path, make);
+        if (!made) {
+            vb::Try([&] { WriteLog(state.Host(), kSource, "SpeakToFile " + path + kShareSilent); });
+            return false;
+        }
+    }
+    WriteSpeechLog(state, made->lines);
+    return made->written;
 }
 
 bool MakeSpeechFile(const std::string& text, const std::string& voiceName, const std::string& path,
@@ -173,6 +204,8 @@ std::string WebFolderWavName(const std::string& name) {
     return vb::InStr(name, ztext::kTempFilePrefix) > 0 ? ztext::kTempFolderUrl + name : name;
 }
 
+// Its callers are script calls, each on a stack of its own: the file, which may sit on a share,
+// is measured off the loop and only that caller waits, at most the share's bound.
 int32_t ComputeWavTime(PluginState& state, const std::string& file) {
     int32_t seconds = 0;
     Handled(state, "ComputeWavTime for " + file + " ", [&] {
@@ -180,14 +213,33 @@ int32_t ComputeWavTime(PluginState& state, const std::string& file) {
         const std::string path = file.find('\\') == std::string::npos
                                      ? state.Host().GetAppPath() + kHtmlFolder + WebFolderWavName(file)
                                      : file;
-        seconds = WavSeconds(path);
+        ShareFiles& share = ShareFilesOf(state);
+        if (share.Stuck(path)) return;  // named already, when its look passed the bound
+        const std::optional<WavMeasure> measured = share.Wait<WavMeasure>(path, [path] { return MeasureWav(path); });
+        if (!measured) return WriteLog(state.Host(), kSource, "ComputeWavTime for " + path + kShareSilent);
+        if (measured->error)
+            vb::Err().Raise(measured->error->Number, measured->error->Source, measured->error->Description);
+        seconds = measured->seconds;
     });
     return seconds;
+}
+
+WavMeasure MeasureWav(const std::string& path) {
+    WavMeasure measured;
+    if (!vb::Try([&] { measured.seconds = WavSeconds(path); })) {
+        measured.error = vb::Err();
+        measured.seconds = 0;
+    }
+    vb::Err().Clear();
+    return measured;
 }
 
 int32_t WavSeconds(const std::string& path) {
     windows::FileSystemObject fso;
     if (!fso.FileExists(path)) return 0;
+    // Only a regular file is read: a pipe would hold the reading until someone wrote to it.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(windows::MapPath(path).native, ec)) return 0;
     const int64_t bytes = fso.GetFile(path).Size();
     const double size = static_cast<double>(bytes);
     const std::optional<double> fromHeader =

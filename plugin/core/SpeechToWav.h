@@ -8,8 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "vb/Err.h"
 
 namespace zephra {
 
@@ -19,8 +22,13 @@ class PluginState;
 // of the setting "T2WVoice" (section "T2W"), read afresh at each call.
 // True when the file was written whole.
 bool TextToWavFile(PluginState& state, const std::string& text, const std::string& fileName);
+// What TextToWavFile does before the speech is made: the voice read afresh into the settings,
+// and the file's path; none when the path could not be had (logged).
+std::optional<std::string> SpeechPath(PluginState& state, const std::string& fileName);
 // Speaks `text` into the file at `path` with the installed voice whose description is
-// `voiceName` (any letter case); the engine's default voice when none matches.
+// `voiceName` (any letter case); the engine's default voice when none matches. A caller on a
+// stack of its own alone waits while it is made off the loop, and gets false for a folder that
+// did not answer within the share's bound (logged with the path).
 // True when the file was written whole.
 bool SpeakToFile(PluginState& state, const std::string& text, const std::string& voiceName, const std::string& path);
 // A log line of a speech made off the loop's thread, written to the log once back on it.
@@ -48,7 +56,13 @@ std::string WebFolderWavName(const std::string& name);
 // without "\" lies below the application folder's "\HTML\", where WebFolderWavName places it.
 int32_t ComputeWavTime(PluginState& state, const std::string& file);
 // The same for a Windows path, without the plug-in state (any thread); raises what the file's
-// reading raises.
+// reading raises. Only a regular file is read; anything else counts as missing.
 int32_t WavSeconds(const std::string& path);
+// WavSeconds where the caller stands (off the loop), with the error that ended the reading.
+struct WavMeasure {
+    int32_t seconds = 0;
+    std::optional<vb::ErrObject> error;
+};
+WavMeasure MeasureWav(const std::string& path);
 
 }  // namespace zephra

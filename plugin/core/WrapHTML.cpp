@@ -1,15 +1,23 @@
 #include "core/WrapHTML.h"
 
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <system_error>
 
 #include "core/FastString.h"
 #include "core/LogWriter.h"
 #include "core/PluginNames.h"
 #include "core/PluginState.h"
+#include "core/ShareFiles.h"
+#include "forms/Loop.h"
 #include "vb/Err.h"
+#include "vb/ErrorNumbers.h"
 #include "vb/Strings.h"
 #include "windows/FileSystemObject.h"
+#include "windows/PathMap.h"
 
 namespace zephra {
 
@@ -42,32 +50,65 @@ struct WrapHTMLState {
     std::string missingLinksTold;
 };
 
-void IncludeLinks(PluginState& state, windows::FileSystemObject& fso, std::string& page, const std::string& path) {
+// What reading the links file found: its text, or the error that ended the reading.
+struct LinksRead {
+    std::string text;
+    std::optional<vb::ErrObject> error;
+};
+
+// Reads the links file where the caller stands (off the loop): a regular file only, as a pipe
+// would hold the reading until someone wrote to it.
+LinksRead ReadLinks(const std::string& path) {
+    LinksRead read;
+    const windows::FileSystemObject fso;
+    if (!vb::Try([&] {
+            std::error_code ec;
+            if (fso.FileExists(path) && !std::filesystem::is_regular_file(windows::MapPath(path).native, ec))
+                vb::raise(vb::errors::FileNotFound);
+            read.text = fso.OpenTextFile(path)->ReadAll();
+        }))
+        read.error = vb::Err();
+    vb::Err().Clear();
+    return read;
+}
+
+// Writes the page whole where the caller stands (off the loop); the error when it was not.
+std::optional<vb::ErrObject> WritePage(const std::string& path, const std::string& page) {
+    std::optional<vb::ErrObject> error;
+    if (!vb::Try([&] { windows::FileSystemObject().WriteWholeTextFile(path, page); })) error = vb::Err();
+    vb::Err().Clear();
+    return error;
+}
+
+// The links file's reading told on the loop: a missing one once, until it is found again. None:
+// its share did not answer.
+void TellLinks(PluginState& state, const std::string& path, const std::optional<LinksRead>& read) {
+    if (!read) {
+        vb::Try([&] { WriteLog(state.Host(), kSource, kTag + std::string(kLinksFile) + path + kShareSilent); });
+        return;
+    }
     std::string& told = state.Part<WrapHTMLState>().missingLinksTold;
-    if (vb::Try([&] { page += fso.OpenTextFile(path)->ReadAll() + kLineEnd; })) {
+    if (!read->error) {
         told.clear();
         return;
     }
-    if (told == path) {
-        vb::Err().Clear();
-        return;
-    }
+    if (told == path) return;
     told = path;
+    vb::Err() = *read->error;
     vb::Try([&] { WriteLog(state.Host(), kSource, kTag + std::string(kLinksFile) + path + " "); });
 }
 
 }  // namespace
 
-bool WrapHTML(PluginState& state, const std::string& fileName, const std::string& background,
-              const std::string& foreground, const std::string& fontSize, const std::string& fontFace,
-              const std::string& text, int16_t delay) {
-    windows::FileSystemObject fso;
+TextPage PlanTextPage(PluginState& state, const std::string& fileName, const std::string& background,
+                      const std::string& foreground, const std::string& fontSize, const std::string& fontFace,
+                      const std::string& text, int16_t delay) {
     const std::string shown = vb::Replace(text, "\r\n", "<BR>");
     std::string appPath;
     Handled(state, [&] { appPath = state.Host().GetAppPath(); });
-    // The page is put together first and written in one go: an appliance sent to it finds it whole.
-    std::string page;
-    auto line = [&](const std::string& text) { page += text + kLineEnd; };
+    TextPage page;
+    std::string* part = &page.head;
+    auto line = [&](const std::string& text) { *part += text + kLineEnd; };
     line(kHead);
     FastString body;
     body.Add(kScriptStart);
@@ -77,8 +118,8 @@ bool WrapHTML(PluginState& state, const std::string& fileName, const std::string
     if (delay != 0) body.Add(kOnLoad);
     body.Add(">");
     line(body.value());
-    if (state.settings.IncludeHeaderLinks)
-        IncludeLinks(state, fso, page, appPath + kHtmlFolder + state.settings.LinksFile);
+    if (state.settings.IncludeHeaderLinks) page.links = appPath + kHtmlFolder + state.settings.LinksFile;
+    part = &page.tail;
     line(kCentre);
     FastString message;
     message.Add("<FONT SIZE=" + fontSize + " FACE=" + fontFace + " COLOR=" + foreground + "><B>");
@@ -90,10 +131,47 @@ bool WrapHTML(PluginState& state, const std::string& fileName, const std::string
     line(kBodyEnd);
     if (delay == 0) line(kHiddenFrame);
     line(kEnd);
-    const std::string path = appPath + kHtmlFolder + fileName;
-    if (vb::Try([&] { fso.WriteWholeTextFile(path, page); })) return true;
-    vb::Try([&] { WriteLog(state.Host(), kSource, kTag + path + " "); });
-    return false;
+    page.path = appPath + kHtmlFolder + fileName;
+    return page;
+}
+
+// The links file and the page may each sit on a share: each is one look off the loop, bounded,
+// the page written once the links are read (or given up).
+void MakeTextPage(PluginState& state, TextPage page, std::function<void(bool written)> done) {
+    ShareFiles& share = ShareFilesOf(state);
+    auto write = [&state, &share, page, done](const std::string& links) {
+        const std::string whole = page.head + links + page.tail;
+        share.Run<std::optional<vb::ErrObject>>(
+            page.path, [path = page.path, whole] { return WritePage(path, whole); },
+            [&state, path = page.path, done](const std::optional<std::optional<vb::ErrObject>>& error) {
+                if (!error) {
+                    vb::Try([&] { WriteLog(state.Host(), kSource, kTag + path + kShareSilent); });
+                } else if (*error) {
+                    vb::Err() = **error;
+                    vb::Try([&] { WriteLog(state.Host(), kSource, kTag + path + " "); });
+                }
+                done(error && !*error);
+            });
+    };
+    if (page.links.empty()) return write({});
+    // A links file still stuck on its share is left out of the page, as one not found is.
+    if (share.Stuck(page.links)) return write({});
+    share.Run<LinksRead>(
+        page.links, [path = page.links] { return ReadLinks(path); },
+        [&state, links = page.links, write](const std::optional<LinksRead>& read) {
+            TellLinks(state, links, read);
+            write(read && !read->error ? read->text + kLineEnd : std::string());
+        });
+}
+
+bool WrapHTML(PluginState& state, const std::string& fileName, const std::string& background,
+              const std::string& foreground, const std::string& fontSize, const std::string& fontFace,
+              const std::string& text, int16_t delay) {
+    auto written = std::make_shared<std::optional<bool>>();
+    MakeTextPage(state, PlanTextPage(state, fileName, background, foreground, fontSize, fontFace, text, delay),
+                 [written](bool made) { *written = made; });
+    if (!*written) forms::Loop::current().waitUntil([written] { return written->has_value(); });
+    return written->value_or(false);
 }
 
 }  // namespace zephra

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,6 +132,9 @@ public:
     // blanks & a digit & ".wav") that its queue does not still hold, which it takes; "" when all
     // ten still wait to be played.
     std::string FreeSpeechName();
+    // A speech file of this appliance being made off the loop: FreeSpeechName does not take its
+    // name again until it is no longer `making` (sent, or given up).
+    void MakingSpeech(const std::string& name, bool making);
     // True when the host reports the power device off; a device the host has never switched
     // is not off.
     bool PowerReportedOff();
@@ -450,6 +454,7 @@ private:
     bool QueuedPause_ = false;  // Waiting_ for a queued pause, which the command timer ends
     int64_t PauseLeftMs_ = 0;   // of a queued pause, beyond what the command timer is armed for
     int32_t TempFileCounter_ = 0;
+    std::set<std::string> SpeechesMade_;  // being made off the loop
     bool QueueUpdatePending_ = false;
     std::string QueuedTags_;
     int16_t Volume_ = -1;

@@ -13,6 +13,7 @@
 #include "core/Zephra.h"
 #include "core/ZephraStep.h"
 #include "core/ZephraTexts.h"
+#include "forms/Loop.h"
 #include "vb/Err.h"
 #include "vb/ErrorNumbers.h"
 #include "vb/Strings.h"
@@ -61,15 +62,16 @@ WavCopy CopyWav(const std::string& file, const std::string& copy) {
 
 // Measures a WAV file below the HTML folder; runs off the loop. It is sent whatever the measure
 // found: one that cannot be read gets the shortest time-out.
-WavCopy MeasureWav(const std::string& path) {
-    WavCopy done;
-    done.copied = true;
-    if (!vb::Try([&] { done.seconds = WavSeconds(path); })) {
-        done.error = vb::Err();
-        done.seconds = 0;
-    }
-    vb::Err().Clear();
-    return done;
+WavCopy MeasuredWav(const std::string& path) {
+    const WavMeasure measured = MeasureWav(path);
+    return {true, measured.seconds, measured.error};
+}
+
+// The one line of a WAV whose share did not answer within the bound.
+void TellSilentShare(homeseer::Host& hs, const std::string& name, const std::string& file) {
+    vb::Try([&] {
+        WriteLog(hs, std::string(kSource) + " " + name, std::string("Zephra ") + kLogSendWav + file + kShareSilent);
+    });
 }
 
 }  // namespace
@@ -106,16 +108,13 @@ std::string Zephra::SendGatedWav(const std::string& file, const std::string& tag
     }
     std::weak_ptr<Zephra> weak = Self();
     share.Run<WavCopy>(
-        key, [file, path, copy] { return copy ? CopyWav(file, path) : MeasureWav(path); },
+        key, [file, path, copy] { return copy ? CopyWav(file, path) : MeasuredWav(path); },
         [weak, gate, key, path, copy](const std::optional<WavCopy>& done) {
             const std::shared_ptr<Zephra> zephra = weak.lock();
             if (!zephra) return;
             homeseer::Host& hs = zephra->state_.Host();
             if (!done) {
-                vb::Try([&] {
-                    WriteLog(hs, std::string(kSource) + " " + zephra->Name_,
-                             std::string("Zephra ") + kLogSendWav + key + kShareSilent);
-                });
+                TellSilentShare(hs, zephra->Name_, key);
             } else if (done->error) {
                 vb::Err() = *done->error;
                 if (copy) zephra->LogError(kLogSendWav);
@@ -175,48 +174,50 @@ std::string Zephra::FreeSpeechName() {
     for (int32_t step = 1; step <= 10; ++step) {
         const int32_t counter = (TempFileCounter_ + step) % 10;
         const std::string name = TempName(counter, kWavExtension);
-        if (HoldsFile(name)) continue;
+        if (HoldsFile(name) || SpeechesMade_.count(name) > 0) continue;
         TempFileCounter_ = counter;
         return name;
     }
     return {};
 }
 
+// A drive path the caller waits for (it answers "" for a file not copied whole) when it has a
+// stack of its own; on the loop's own stack, as a network path, the command waits in the queue.
 std::string Zephra::SendWav(const std::string& file, const std::string& tag) {
     // A network path, or a name below the HTML folder (which may be a share), is read off the loop.
     const bool shared = file.rfind("\\\\", 0) == 0;
-    if (shared || (vb::InStr(file, "\\\\") == 0 && vb::InStr(file, ":") == 0)) return SendGatedWav(file, tag, shared);
+    const bool bare = vb::InStr(file, "\\\\") == 0 && vb::InStr(file, ":") == 0;
+    if (shared || bare || !forms::Loop::current().onCallerStack()) return SendGatedWav(file, tag, !bare);
     std::string result;
-    std::string local = file;
-    int32_t timeout = kWavTimeoutBase;
-    bool copied = true;
+    std::string local;
+    int32_t seconds = 0;
+    bool copied = false;
     Step(kLogSendWav, [&] {
-        if (vb::InStr(file, "\\\\") == 0 && vb::InStr(file, ":") == 0) return;
         local = NextTempName(kWavExtension);
         const std::string copy = state_.Host().GetAppPath() + kTempFolderPath + local;
-        copied = false;
-        try {
-            FileSystem_->CopyFile(file, copy, true);
-            copied = true;
-        } catch (const vb::Error&) {
-            // An older file under the same name must not be played in its place.
-            vb::Try([&] {
-                if (FileSystem_->FileExists(copy)) FileSystem_->DeleteFile(copy, true);
-            });
-            throw;
-        }
+        // The drive may be a share: copied off the loop, the caller alone waiting, at most the bound.
+        ShareFiles& share = ShareFilesOf(state_);
+        if (share.Stuck(file)) return;  // named already, when its look passed the bound
+        const std::optional<WavCopy> done = share.Wait<WavCopy>(file, [file, copy] { return CopyWav(file, copy); });
+        if (!done) return TellSilentShare(state_.Host(), Name_, file);
+        if (done->error) vb::Err().Raise(done->error->Number, done->error->Source, done->error->Description);
+        copied = true;
+        seconds = done->seconds;
     });
     // A file that could not be copied whole is not sent: the call answers "" and the log says why.
     if (!copied) {
         NoteRefused(kLoadWav + FetchAddress(kTempFolderUrl + local), kRefusedFileNotCopied);
         return result;
     }
-    Step(kLogSendWav, [&] { local = WebFolderWavName(local); });
     Step(kLogSendWav, [&] {
-        timeout = ComputeWavTime(state_, state_.Host().GetAppPath() + kHtmlFolderPath + local) * 1000 + kWavTimeoutBase;
+        result = AsyncCommand(kLoadWav + FetchAddress(WebFolderWavName(local)), seconds * 1000 + kWavTimeoutBase, tag);
     });
-    Step(kLogSendWav, [&] { result = AsyncCommand(kLoadWav + FetchAddress(local), timeout, tag); });
     return result;
+}
+
+void Zephra::MakingSpeech(const std::string& name, bool making) {
+    if (making) SpeechesMade_.insert(name);
+    else SpeechesMade_.erase(name);
 }
 
 std::string Zephra::TextToWav(const std::string& text) {

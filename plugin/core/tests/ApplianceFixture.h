@@ -15,6 +15,7 @@
 #include "callerid/UdpServer.h"
 #include "core/QueueTimer.h"
 #include "core/SettingsReader.h"
+#include "core/ShareFiles.h"
 #include "core/Zephra.h"
 #include "core/tests/ApplianceSim.h"
 #include "core/tests/PluginTestBed.h"
@@ -77,6 +78,10 @@ protected:
     }
     bool Idle() {
         return Settle([&] { return kitchen->QueueIdle() && kitchen->CommandQueue().size() == 1; });
+    }
+    // Files made off the loop (pages written, sounds copied) are done.
+    bool FilesMade() {
+        return Settle([&] { return ShareFilesOf(bed.state).Idle(); });
     }
 
     std::string Url(const std::string& command) const { return "http://" + sim->Http() + "/" + command; }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "callerid/MessageCIDEvent.h"
 #include "callerid/UdpServer.h"
@@ -29,6 +30,13 @@ class FanOutTest : public testing::ThreeAppliances {
 protected:
     void PowerOn() {
         for (const char* device : {"A3", "A4", "A5"}) bed.host->ExecX10(device, "on");
+    }
+    // A speech as a script asks it, on a stack of its own, run until it answers.
+    std::string ScriptSpeak(const std::string& selector, const std::string& text) {
+        std::optional<std::string> answer;
+        bed.loop.asCaller([&] { answer = InternalSpeak(bed.state, selector, text); });
+        EXPECT_TRUE(bed.loop.runUntil([&] { return answer.has_value(); }, std::chrono::seconds(60)));
+        return answer.value_or("(no answer)");
     }
 };
 
@@ -113,16 +121,15 @@ TEST_F(FanOutTest, AnApplianceThatDoesNotFetchIsRefusedAloneAndTheRefusalLineCou
         "dkvZephra|InternalSpeak refused a speech for \"kitchen\": all ten speech files still wait to be played";
     const std::string refusedDen =
         "dkvZephra|InternalSpeak refused a speech for \"den\": all ten speech files still wait to be played";
-    for (int i = 1; i <= 10; ++i)
-        EXPECT_FALSE(InternalSpeak(bed.state, "kitchen", "Kitchen " + std::to_string(i)).empty()) << i;
-    EXPECT_EQ(InternalSpeak(bed.state, "kitchen", "Kitchen 11"), "");
-    EXPECT_EQ(InternalSpeak(bed.state, "kitchen", "Kitchen 12"), "");
+    for (int i = 1; i <= 10; ++i) EXPECT_FALSE(ScriptSpeak("kitchen", "Kitchen " + std::to_string(i)).empty()) << i;
+    EXPECT_EQ(ScriptSpeak("kitchen", "Kitchen 11"), "");
+    EXPECT_EQ(ScriptSpeak("kitchen", "Kitchen 12"), "");
     EXPECT_EQ(log(), Strings{refusedKitchen + "; 1 refused since the last such line: \"kitchen\" 1"});
     EXPECT_EQ(Z(0).CommandQueue().size(), 10u);  // nine queued behind the one under way
 
     // Two seconds later, a speech for the hall is played at once.
     bed.loop.advance(2s);
-    const std::string token = InternalSpeak(bed.state, "hall", "Hello hall");
+    const std::string token = ScriptSpeak("hall", "Hello hall");
     EXPECT_FALSE(token.empty());
     bool heard = false;
     ASSERT_TRUE(bed.loop.runUntil(
@@ -136,9 +143,9 @@ TEST_F(FanOutTest, AnApplianceThatDoesNotFetchIsRefusedAloneAndTheRefusalLineCou
         30s));
 
     // The den stops fetching too: a speech for all three reaches the hall alone.
-    for (int i = 1; i <= 10; ++i) InternalSpeak(bed.state, "den", "Den " + std::to_string(i));
-    EXPECT_EQ(InternalSpeak(bed.state, "", "Everyone"), "");
-    EXPECT_EQ(InternalSpeak(bed.state, "kitchen,den", "Both"), "");
+    for (int i = 1; i <= 10; ++i) ScriptSpeak("den", "Den " + std::to_string(i));
+    EXPECT_EQ(ScriptSpeak("", "Everyone"), "");
+    EXPECT_EQ(ScriptSpeak("kitchen,den", "Both"), "");
     bed.loop.advance(8s);  // ten seconds after the first line
     EXPECT_EQ(log(), (Strings{refusedKitchen + "; 1 refused since the last such line: \"kitchen\" 1",
                               refusedDen + "; 5 refused since the last such line: \"kitchen\" 3, \"den\" 2"}));
@@ -188,7 +195,7 @@ TEST_F(FanOutTest, SpeechThatCouldNotBeWrittenIsNotSentAndTheCallFails) {
     {
         FullSpeechFolder full(temp);
         std::cout << "speech folder made full with " << full.How() << "\n";
-        EXPECT_EQ(InternalSpeak(bed.state, "kitchen den", "A long sentence that does not fit on the disk"), "");
+        EXPECT_EQ(ScriptSpeak("kitchen den", "A long sentence that does not fit on the disk"), "");
         EXPECT_FALSE(std::filesystem::exists(temp / "ZephraTempFilekitchen1.wav"));
         EXPECT_FALSE(std::filesystem::exists(temp / "ZephraTempFileden1.wav"));
         EXPECT_EQ(Z(0).Speak("Another sentence that does not fit on the disk either", "t1"), "");

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "core/StatusText.h"
 #include "core/tests/ApplianceFixture.h"
@@ -16,6 +19,21 @@ namespace zephra {
 namespace {
 
 using Strings = std::vector<std::string>;
+
+// A PCM WAV file of one channel, `rate` samples a second of `bits` each, with `bytes` bytes of
+// zero samples, its header laid out by hand.
+std::string MonoWav(uint32_t rate, uint32_t bits, uint32_t bytes) {
+    std::string wav = "RIFF";
+    auto le = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) wav.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    le(36 + bytes, 4);
+    wav += "WAVEfmt ";
+    le(16, 4), le(1, 2), le(1, 2), le(rate, 4), le(rate * bits / 8, 4), le(bits / 8, 2), le(bits, 2);
+    wav += "data";
+    le(bytes, 4);
+    return wav + std::string(bytes, '\0');
+}
 
 class ZephraCommands : public testing::ApplianceFixture {
 protected:
@@ -30,6 +48,13 @@ protected:
     }
     std::string Server() const { return "127.0.0.1:" + std::to_string(web->port()); }
     std::string Text(const std::string& code) { return bed.host->DeviceString(code); }
+    // A call as a script statement makes it, on a stack of its own, run until it answers.
+    std::string AsCaller(const std::function<std::string()>& call) {
+        std::optional<std::string> answer;
+        bed.loop.asCaller([&] { answer = call(); });
+        EXPECT_TRUE(bed.loop.runUntil([&] { return answer.has_value(); }, std::chrono::seconds(60)));
+        return answer.value_or("(no answer)");
+    }
 
     std::unique_ptr<homeseer::HtmlServer> web;
 };
@@ -191,6 +216,7 @@ TEST_F(ZephraCommands, TextPagesArePushedAndShown) {
     EXPECT_TRUE(kitchen->BrowserFullScreen());
     EXPECT_EQ(Text("[6"), FormatStatus(bed.state, 17));
     EXPECT_EQ(Text("[1"), FormatValue(bed.state, 0, "Dinner\r\nis ready"));
+    ASSERT_TRUE(FilesMade());
     const std::string page = bed.app.read("HTML/ZephraTemp/ZephraTempFilekitchen1.html");
     EXPECT_NE(page.find("<B>Dinner<BR>is ready</B>"), std::string::npos);
     EXPECT_NE(page.find("hiddenframe"), std::string::npos);
@@ -209,20 +235,11 @@ TEST_F(ZephraCommands, TextPagesArePushedAndShown) {
 TEST_F(ZephraCommands, WavFilesAreCopiedUnderRotatingNamesWithATimeOutFromTheirSize) {
     StartServed();
     // Two seconds of 22 050 Hz 16-bit mono: 88 200 bytes of samples, 88 244 in all.
-    std::string wav = "RIFF";
-    auto le = [&](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) wav.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-    };
-    le(36 + 88200, 4);
-    wav += "WAVEfmt ";
-    le(16, 4), le(1, 2), le(1, 2), le(22050, 4), le(44100, 4), le(2, 2), le(16, 2);
-    wav += "data";
-    le(88200, 4);
-    wav += std::string(88200, '\0');
+    const std::string wav = MonoWav(22050, 16, 88200);
     bed.app.write("Media/chime.wav", wav);
     bed.app.write("HTML/ding.wav", wav);
 
-    EXPECT_EQ(kitchen->Wav("C:\\Media\\chime.wav", "w"), "w");
+    EXPECT_EQ(AsCaller([&] { return kitchen->Wav("C:\\Media\\chime.wav", "w"); }), "w");
     EXPECT_EQ(kitchen->CurrentCommand(), "loadWav.shtml?http://" + Server() + "/ZephraTemp/ZephraTempFilekitchen1.wav");
     EXPECT_EQ(kitchen->CurrentTimeout(), 2 * 1000 + 20000);
     EXPECT_TRUE(kitchen->isSpeaking());
@@ -243,7 +260,7 @@ TEST_F(ZephraCommands, WavFilesAreCopiedUnderRotatingNamesWithATimeOutFromTheirS
     // next name, which goes; the log says why.
     bed.app.write("HTML/ZephraTemp/ZephraTempFilekitchen2.wav", wav);
     const std::size_t queued = kitchen->CommandQueue().size();
-    EXPECT_EQ(kitchen->Wav("C:\\sounds\\doorbell.wav", "x"), "");
+    EXPECT_EQ(AsCaller([&] { return kitchen->Wav("C:\\sounds\\doorbell.wav", "x"); }), "");
     EXPECT_EQ(kitchen->CommandQueue().size(), queued);
     EXPECT_FALSE(std::filesystem::exists(bed.app.path() / "HTML/ZephraTemp/ZephraTempFilekitchen2.wav"));
     const std::vector<std::string> log = bed.Log();
@@ -258,6 +275,39 @@ TEST_F(ZephraCommands, WavFilesAreCopiedUnderRotatingNamesWithATimeOutFromTheirS
     EXPECT_EQ(kitchen->CommandQueue().back().Command,
               "loadWav.shtml?http://" + Server() + "/ZephraTemp/ZephraTempFilekitchen1.wav");
     ASSERT_TRUE(Idle());
+}
+
+// Asked on the loop's own stack (as a call that arrives asks it), a WAV given by a drive path is
+// copied off the loop while its command waits in the queue: the tag at once, the copy played;
+// one that cannot be copied is refused where the queue reaches it, and the next command goes.
+TEST_F(ZephraCommands, ADrivePathWavAskedOnTheLoopsOwnStackWaitsInTheQueueForItsCopy) {
+    StartServed();
+    // One second of 8 kHz 8-bit mono: 8 000 bytes of samples, 8 044 in all.
+    const std::string wav = MonoWav(8000, 8, 8000);
+    bed.app.write("Media/chime.wav", wav);
+
+    EXPECT_EQ(kitchen->Wav("C:\\Media\\chime.wav", "w"), "w");
+    ASSERT_TRUE(Idle());
+    const std::string played = sim->Next(bed.loop, "loadWav");
+    EXPECT_EQ(
+        played.rfind("kitchen /loadWav.shtml?http://" + Server() + "/ZephraTemp/ZephraTempFilekitchen1.wav ok", 0), 0u)
+        << played;
+    EXPECT_EQ(bed.app.read("HTML/ZephraTemp/ZephraTempFilekitchen1.wav"), wav);
+
+    EXPECT_EQ(kitchen->Wav("C:\\sounds\\doorbell.wav", "x"), "x");
+    kitchen->SetVolume(40, "v");
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(PageLine("volume"), "kitchen /volume.shtml?40 ok volume=40");
+    EXPECT_FALSE(std::filesystem::exists(bed.app.path() / "HTML/ZephraTemp/ZephraTempFilekitchen2.wav"));
+    const std::vector<std::string> log = bed.Log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "dkvZephra kitchen|Zephra SendWav 53  Line 0 File not found"),
+              log.end());
+    const std::string refused = "dkvZephra|kitchen Zephra refused loadWav.shtml?http://" + Server() +
+                                "/ZephraTemp/ZephraTempFilekitchen2.wav (the file could not be copied whole)";
+    EXPECT_NE(
+        std::find_if(log.begin(), log.end(), [&](const std::string& line) { return line.rfind(refused, 0) == 0; }),
+        log.end())
+        << ::testing::PrintToString(log);
 }
 
 TEST_F(ZephraCommands, SpokenTextReachesTheApplianceAsARealWavFile) {

@@ -333,6 +333,7 @@ TEST_F(PublicMembers, XapDisplayMessagesShowTextOrAddressOrCallerId) {
                                            {{"Display.Zephra", "Duration"}, "5"},
                                            {{"Display.Zephra", "URL"}, "http://x/y"}}));
     EXPECT_EQ(kitchen->Push(), "ZephraTemp/ZephraTempFilekitchen1.html");
+    ASSERT_TRUE(FilesMade());
     EXPECT_NE(bed.app.read("HTML/ZephraTemp/ZephraTempFilekitchen1.html").find("setTimeout('restore()',5000)"),
               std::string::npos);
     kitchen->ReceiveXapMessageOSD(message({{{"Display.Zephra", "URL"}, "HTTP://" + Server() + "/start.htm"}}));

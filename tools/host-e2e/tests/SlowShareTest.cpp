@@ -18,13 +18,17 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <future>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "HostEndToEnd.h"
+#include "XapPeer.h"
 
 namespace host_e2e {
 namespace {
@@ -105,6 +109,14 @@ std::string AnswerHolding(const std::function<std::string()>& ask, const std::st
     return answer;
 }
 
+// A WAV file of a 440 Hz tone lasting `seconds`, made by sox, its folders made first.
+bool MakeTone(const std::filesystem::path& wav, int seconds) {
+    std::filesystem::create_directories(wav.parent_path());
+    return std::system(
+               ("sox -n -r 22050 -c 1 -b 16 '" + wav.string() + "' synth " + std::to_string(seconds) + " sine 440")
+                   .c_str()) == 0;
+}
+
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t found = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
@@ -132,6 +144,49 @@ void ExpectOthersKeepTheirPace(ChildProcess& host, const Appliances& appliances,
     host.writeLine("? \"<statement " + std::to_string(level) + ">\"");
     EXPECT_TRUE(host.waitForLine("= <statement " + std::to_string(level) + ">", seconds(60)));
     EXPECT_LT(Clock::now() - statementAsked, kPrompt);
+}
+
+// Beside a host statement held by a share (the statements after it wait their turn): the status
+// page, and a page of the host that sends the hall's volume `level`, keep their pace.
+void ExpectPagesKeepTheirPace(const HostFolder& folder, const Appliances& appliances, int port, int level) {
+    const auto pageAsked = Clock::now();
+    const std::string status =
+        answerTo(port, "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n", seconds(60));
+    EXPECT_EQ(status.rfind("HTTP/1.0 200 OK", 0), 0u) << status.substr(0, 200);
+    EXPECT_LT(Clock::now() - pageAsked, kPrompt);
+    const std::string page = "hall" + std::to_string(level) + ".asp";
+    folder.write("HTML/" + page,
+                 "<% hs.Plugin(\"dkvZephra\").ZephraVolume \"hall\", " + std::to_string(level) + " %>sent");
+    const auto hallAsked = Clock::now();
+    const std::string hall =
+        answerTo(folder.webPort(), "GET /" + page + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n",
+                 seconds(60));
+    EXPECT_TRUE(holds(hall, "sent")) << hall;
+    EXPECT_TRUE(appliances.waitFor("hall", "/volume.shtml?" + std::to_string(level) + " ok", 1, seconds(60)));
+    EXPECT_LT(Clock::now() - hallAsked, kPrompt);
+}
+
+// A host statement whose file hangs on its share: it alone waits, the status page and a page's
+// command to the hall (volume `level`) keeping their pace beside it; it answers after the bound,
+// its line starting `answered`, the file named once in the log. The answer's line.
+std::optional<std::string> HeldAlone(ChildProcess& host, const HostFolder& folder, const Appliances& appliances,
+                                     int port, int level, const std::string& statement, const std::string& answered,
+                                     const std::string& file) {
+    const auto asked = Clock::now();
+    host.writeLine(statement);
+    std::this_thread::sleep_for(milliseconds(500));
+    ExpectPagesKeepTheirPace(folder, appliances, port, level);
+    std::optional<std::string> line = host.waitForLine(answered, seconds(90));
+    EXPECT_GE(Clock::now() - asked, kShareBound - milliseconds(500));
+    EXPECT_LT(Clock::now() - asked, kShareBound + kPrompt);
+    EXPECT_EQ(Count(folder.log(), file + ": no answer from its folder within 5 s"), 1u) << folder.log();
+    return line;
+}
+
+// The host's arguments with an xAP node that talks to `peer`.
+std::vector<std::string> WithXap(const HostFolder& folder, const XapPeer& peer) {
+    return folder.args({"--xap", "--xap-broadcast", kPeerAddress, "--xap-listen", kHostAddress, "--xap-port",
+                        std::to_string(peer.port()), "--xap-source", kHostSource, "--xap-uid", "FF1234"});
 }
 
 TEST(SlowShare, ASlideWhosePictureHangsOnItsShareHoldsOnlyItsOwnRequest) {
@@ -366,8 +421,7 @@ TEST(SlowShare, AWavFileOnAShareThatHangsHoldsOnlyItsOwnAppliance) {
         simkit::testing::ReservedPort serverPort;
         HostFolder folder(appliances, {"Kitchen", "Hall"}, {"ServerPort=" + std::to_string(serverPort.port())});
         const std::filesystem::path wav = folder.path() / "nas" / "Media" / "chime.wav";
-        std::filesystem::create_directories(wav.parent_path());
-        ASSERT_EQ(std::system(("sox -n -r 22050 -c 1 -b 16 '" + wav.string() + "' synth 1 sine 440").c_str()), 0);
+        ASSERT_TRUE(MakeTone(wav, 1));
         ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
         ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
 
@@ -421,6 +475,199 @@ TEST(SlowShare, AWavFileOnAShareThatHangsHoldsOnlyItsOwnAppliance) {
         EXPECT_EQ(host.terminate(), 0);
     }
     std::filesystem::remove(simLog);
+}
+
+// The host's folder beside appliance-sim's kitchen and hall, the plug-in's server on a port of its
+// own (`settings` besides); the stand-in's log is removed once it has ended.
+struct ShareHost {
+    ShareHost(const std::string& name, const std::vector<std::string>& names, std::vector<std::string> settings)
+        : log{std::filesystem::temp_directory_path() / ("host-e2e-" + name + "-" + std::to_string(getpid()) + ".log")},
+          appliances(log.path),
+          folder(appliances, names, WithPort(serverPort, std::move(settings))) {}
+    static std::vector<std::string> WithPort(const simkit::testing::ReservedPort& port,
+                                             std::vector<std::string> settings) {
+        settings.insert(settings.begin(), "ServerPort=" + std::to_string(port.port()));
+        return settings;
+    }
+    struct Log {
+        std::filesystem::path path;
+        ~Log() { std::filesystem::remove(path); }
+    } log;
+    Appliances appliances;
+    simkit::testing::ReservedPort serverPort;
+    HostFolder folder;
+};
+
+// Sends the xAP message, whose work hangs on a share; the status page, the hall's volume `level`
+// and a host statement keep their pace beside it. When it was sent.
+Clock::time_point SentBesideOthers(XapPeer& peer, const std::string& messageClass, const std::string& target,
+                                   const std::string& body, ChildProcess& host, const ShareHost& run, int level) {
+    const auto sent = Clock::now();
+    peer.send(messageClass, target, body);
+    std::this_thread::sleep_for(milliseconds(500));
+    ExpectOthersKeepTheirPace(host, run.appliances, run.serverPort.port(), level);
+    return sent;
+}
+
+// A WAV's playing time asked by a host statement, and a WAV given by a drive path, while the file
+// hangs on its share: each statement waits out the bound alone (the time 0, the WAV refused, the
+// file named once), the status page and a page's command to the hall keep their pace beside it;
+// once the share answers, the time is measured and the WAV played.
+TEST(SlowShare, AWavTimeOrADrivePathWavThatHangsHoldsOnlyItsOwnStatement) {
+    ShareHost run("slowwavtime", {"Kitchen", "Hall"}, {});
+    const std::filesystem::path bell = run.folder.path() / "HTML" / "bell.wav";
+    const std::filesystem::path chime = run.folder.path() / "sounds" / "chime.wav";
+    for (const std::filesystem::path& wav : {bell, chime}) ASSERT_TRUE(MakeTone(wav, 2));
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, run.folder.args());
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+
+    {
+        Lease held(bell);
+        ASSERT_TRUE(held.held());
+        EXPECT_TRUE(HeldAlone(host, run.folder, run.appliances, run.serverPort.port(), 31,
+                              R"(? "<time " & ZephraWavTime("bell.wav") & ">")", "= <time 0>", "bell.wav"));
+    }
+    std::optional<std::string> measured;
+    for (const auto end = Clock::now() + seconds(30); measured != "= <time 2>" && Clock::now() < end;) {
+        host.writeLine(R"(? "<time " & ZephraWavTime("bell.wav") & ">")");
+        measured = host.waitForLine("= <time ", seconds(60));
+    }
+    EXPECT_EQ(measured, "= <time 2>");
+
+    {
+        Lease held(chime);
+        ASSERT_TRUE(held.held());
+        EXPECT_TRUE(HeldAlone(host, run.folder, run.appliances, run.serverPort.port(), 32,
+                              R"(? "<" & ZephraWav("kitchen", "C:\sounds\chime.wav") & ">")", "= <>", "chime.wav"));
+        EXPECT_TRUE(holds(run.folder.log(), "(the file could not be copied whole)")) << run.folder.log();
+        EXPECT_TRUE(run.appliances.matching("kitchen", "/loadWav.shtml").empty());
+    }
+    bool played = false;
+    for (const auto end = Clock::now() + seconds(30); !played && Clock::now() < end;) {
+        host.writeLine(R"(ZephraWav "kitchen", "C:\sounds\chime.wav")");
+        played = run.appliances.waitFor("kitchen", "/loadWav.shtml?", 1, seconds(3));
+    }
+    EXPECT_TRUE(played) << run.folder.log();
+    EXPECT_EQ(host.terminate(), 0);
+}
+
+// A text page carrying the links file, which hangs on its share. Asked by a host statement, the
+// statement alone waits out the bound and the page goes without the links; asked by an xAP
+// display message, the kitchen's page waits in its queue while the status page, the hall's
+// command and a host statement keep their pace, and goes after the bound. The file is named once
+// each time; once the share answers, the links are on the page again.
+TEST(SlowShare, ATextPageWhoseLinksFileHangsHoldsOnlyItsOwnWork) {
+    ShareHost run("slowtext", {"Kitchen", "Hall"}, {"LinksFile=share\\links.htm"});
+    // Text pages carry the links; the file lies apart from the status page's own fragments.
+    const std::filesystem::path ini = run.folder.path() / "Config" / "dkvZephraUtilities.ini";
+    std::ifstream in(ini, std::ios::binary);
+    std::string settings{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    in.close();
+    settings.replace(settings.find("IncludeHeaderLinks=0"), 20, "IncludeHeaderLinks=1");
+    std::ofstream(ini, std::ios::binary) << settings;
+    const std::filesystem::path links = run.folder.write("HTML/share/links.htm", "<a href='x'>links</a>");
+    XapPeer peer;
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, WithXap(run.folder, peer));
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+    const std::string silent = "links.htm: no answer from its folder within 5 s";
+    // The kitchen's `count`th page as its browser loaded it, fetched again from the server.
+    auto kitchenPage = [&](std::size_t count) {
+        if (!run.appliances.waitFor("kitchen", "ok status=200", count, seconds(60))) return std::string("(not loaded)");
+        const std::string line = run.appliances.matching("kitchen", "ok status=200").at(count - 1);
+        const std::string mark = "browse \"http://127.0.0.1:" + std::to_string(run.serverPort.port());
+        const std::size_t from = line.find(mark) + mark.size();
+        const std::string path = line.substr(from, line.find('"', from) - from);
+        return answerTo(run.serverPort.port(), "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+    };
+
+    {
+        Lease held(links);
+        ASSERT_TRUE(held.held());
+        const std::optional<std::string> tag =
+            HeldAlone(host, run.folder, run.appliances, run.serverPort.port(), 31,
+                      R"(? "<" & ZephraText("kitchen", "Dinner is ready") & ">")", "= <", "links.htm");
+        ASSERT_TRUE(tag);
+        EXPECT_NE(*tag, "= <>");
+        const std::string page = kitchenPage(1);
+        EXPECT_TRUE(holds(page, "<B>Dinner is ready</B>")) << page;
+        EXPECT_FALSE(holds(page, "links</a>")) << page;
+    }
+    std::string page;
+    for (std::size_t count = 2; count < 12 && !holds(page, "<a href='x'>links</a>"); ++count) {
+        host.writeLine(R"(ZephraText "kitchen", "Dinner is ready")");
+        page = kitchenPage(count);
+    }
+    EXPECT_TRUE(holds(page, "<a href='x'>links</a>")) << page;
+    const std::size_t shown = run.appliances.matching("kitchen", "ok status=200").size();
+
+    {
+        Lease held(links);
+        ASSERT_TRUE(held.held());
+        const auto asked = SentBesideOthers(peer, "xAP-OSD.Display", "dkv.dkvZephra.kitchen",
+                                            "Display.Zephra\n{\nText=Door bell\n}\n", host, run, 32);
+        const std::string doorPage = kitchenPage(shown + 1);
+        EXPECT_GE(Clock::now() - asked, kShareBound - milliseconds(500));
+        EXPECT_LT(Clock::now() - asked, kShareBound + kPrompt);
+        EXPECT_TRUE(holds(doorPage, "<B>Door bell</B>")) << doorPage;
+        EXPECT_FALSE(holds(doorPage, "links</a>")) << doorPage;
+        EXPECT_EQ(Count(run.folder.log(), silent), 2u) << run.folder.log();
+    }
+    EXPECT_EQ(host.terminate(), 0);
+}
+
+// Speech asked by a host statement while the file it is spoken into hangs on its share: the
+// statement alone waits out the bound (the file named once, no speech sent), the status page and
+// a page's command to the hall keep their pace; once the share answers, the speech is played.
+TEST(SlowShare, ASpeechWhoseFileHangsHoldsOnlyItsOwnStatement) {
+    ShareHost run("slowspeech", {"Kitchen", "Hall"}, {});
+    // A file an earlier run left under the name the speech takes next.
+    const std::filesystem::path kitchenFirst = run.folder.write("HTML/ZephraTemp/ZephraTempFilekitchen1.wav", "old");
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, run.folder.args());
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+
+    {
+        Lease held(kitchenFirst);
+        ASSERT_TRUE(held.held());
+        EXPECT_TRUE(HeldAlone(host, run.folder, run.appliances, run.serverPort.port(), 31,
+                              R"(? "<" & ZephraSpeak("kitchen", "Dinner is ready") & ">")", "= <>",
+                              "ZephraTempFilekitchen1.wav"));
+        EXPECT_TRUE(run.appliances.matching("kitchen", "/loadWav.shtml").empty());
+    }
+    host.writeLine(R"(ZephraSpeak "kitchen", "Dinner is ready")");
+    EXPECT_TRUE(run.appliances.waitFor("kitchen", "/loadWav.shtml?", 1, seconds(60))) << run.folder.log();
+    EXPECT_EQ(host.terminate(), 0);
+}
+
+// A call that arrives (over xAP) and is spoken to the kitchen while the file the speech goes into
+// hangs on its share: the speech is made off the loop, so the status page, the hall's command and
+// a host statement keep their pace; after the bound the file is named once and nothing is played.
+// Once the share answers, the next call is spoken.
+TEST(SlowShare, ASpokenCallerWhoseFileHangsHoldsOnlyItsOwnSpeech) {
+    ShareHost run("slowcall", {"Kitchen,,,,0,1", "Hall"}, {"SoundCIDResponse=1"});
+    // A file an earlier run left under the name the speech takes next.
+    const std::filesystem::path kitchenFirst = run.folder.write("HTML/ZephraTemp/ZephraTempFilekitchen1.wav", "old");
+    XapPeer peer;
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, WithXap(run.folder, peer));
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready"));
+    const std::string silent = "ZephraTempFilekitchen1.wav: no answer from its folder within 5 s";
+    {
+        Lease held(kitchenFirst);
+        ASSERT_TRUE(held.held());
+        const auto asked = SentBesideOthers(peer, "CID.Incoming", "",
+                                            "CID.Incoming\n{\nName=Ann Share\nPhone=5551234567\n}\n", host, run, 33);
+        while (Count(run.folder.log(), silent) == 0 && Clock::now() - asked < kShareBound + kPrompt)
+            std::this_thread::sleep_for(milliseconds(50));
+        EXPECT_GE(Clock::now() - asked, kShareBound - milliseconds(500));
+        EXPECT_EQ(Count(run.folder.log(), silent), 1u) << run.folder.log();
+        EXPECT_TRUE(run.appliances.matching("kitchen", "/loadWav.shtml").empty());
+    }
+    bool spoken = false;
+    for (const auto end = Clock::now() + seconds(30); !spoken && Clock::now() < end;) {
+        peer.send("CID.Incoming", "", "CID.Incoming\n{\nName=Ann Share\nPhone=5551234567\n}\n");
+        spoken = run.appliances.waitFor("kitchen", "/loadWav.shtml?", 1, seconds(3));
+    }
+    EXPECT_TRUE(spoken) << run.folder.log();
+    EXPECT_EQ(host.terminate(), 0);
 }
 
 // The status page's own fragment file hangs on its share: that page comes after the bound
