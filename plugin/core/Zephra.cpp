@@ -50,11 +50,9 @@ void Zephra::Class_Initialize() {
         classDebug(std::string("Initialize Zephra Class with  Timers of Type ") +
                    (Timer1_ ? kTimerType : kNothingType) + ", " + (IETimer_ ? kTimerType : kNothingType));
     });
-    FileSystem_ = std::make_unique<windows::FileSystemObject>();
 }
 
 Zephra::~Zephra() {
-    FileSystem_.reset();
     try {
         if (state_.settings.DebugLog && state_.hs)
             WriteLog(*state_.hs, kDebugSource, "Terminate Class for Zephra " + Name_);

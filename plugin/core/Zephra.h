@@ -31,7 +31,6 @@
 #include "forms/Timer.h"
 #include "vb/Date.h"
 #include "vb/Object.h"
-#include "windows/FileSystemObject.h"
 
 namespace zephra {
 
@@ -495,7 +494,6 @@ private:
     std::unique_ptr<forms::HiddenBrowser> IEObj_;
     std::unique_ptr<CWaitNDispatch> WaitObject_;
     std::unique_ptr<CWaitNDispatch> CommandWait_;  // WaitForCommandComplete's, made on first use
-    std::unique_ptr<windows::FileSystemObject> FileSystem_;
     uint64_t ShareLook_ = 0;  // the marker look whose answer is awaited
     bool ShareLookPending_ = false;
     std::deque<std::string> GivenUp_;
