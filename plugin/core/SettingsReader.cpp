@@ -102,6 +102,7 @@ public:
         if (!hs_) return;
         Handled([&] { appPath_ = hs_->GetAppPath(); });
         Handled([&] { ReadStepRows(ReadStep::PowerCycleHour); });
+        Handled([&] { MakeTempFolder(); });
         ReadEach(ReadStep::WebServer);
         ReadEach(ReadStep::Keys);
         CollectSlideshowFiles();
@@ -294,10 +295,22 @@ private:
             if (object) Handled([&] { object->Shutdown(); });
     }
 
-    // 3.
+    // 3. The folder lies below the HTML folder, which may sit on a share: it is made off the loop.
     void MakeTempFolder() {
         s_.ZephraTempPath = appPath_ + std::string(kTempFolder);
-        if (!fso_.FolderExists(s_.ZephraTempPath)) fso_.CreateFolder(s_.ZephraTempPath);
+        const std::string folder = s_.ZephraTempPath;
+        using Failed = std::optional<vb::ErrObject>;
+        const std::optional<Failed> failed = Looked<Failed>("made", folder, [folder] {
+            Failed error;
+            if (!vb::Try([&] {
+                    const windows::FileSystemObject fso;
+                    if (!fso.FolderExists(folder)) fso.CreateFolder(folder);
+                }))
+                error = vb::Err();
+            vb::Err().Clear();
+            return error;
+        });
+        if (failed && *failed) vb::Err().Raise((*failed)->Number, (*failed)->Source, (*failed)->Description);
     }
 
     // 5.
