@@ -494,7 +494,7 @@ private:
     std::unique_ptr<forms::HiddenBrowser> IEObj_;
     std::unique_ptr<CWaitNDispatch> WaitObject_;
     std::unique_ptr<CWaitNDispatch> CommandWait_;  // WaitForCommandComplete's, made on first use
-    uint64_t ShareLook_ = 0;  // the marker look whose answer is awaited
+    uint64_t ShareLook_ = 0;                       // the marker look whose answer is awaited
     bool ShareLookPending_ = false;
     std::deque<std::string> GivenUp_;
     bool Back_ = true;  // answered (or wrote its marker) since its power last came back
