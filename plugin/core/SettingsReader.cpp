@@ -50,8 +50,8 @@ constexpr const char* kComplete = "User Configuration Setup Initialization Compl
 constexpr const char* kCrLf = "\r\n";
 
 constexpr int32_t kHousekeepingInterval = 60000;
-// Passes of asking before the reading: a second finds what a settings change made during the
-// first's looks asks anew.
+// Passes of asking before the reading: a second finds what a settings change made while the
+// first's looks were waited for in loop time asks anew.
 constexpr int kAskingPasses = 3;
 
 // Whether a path is a folder or a file, looked at off the loop.
@@ -436,7 +436,8 @@ void InitZephraUtilities(PluginState& state, ShareFiles::Waiting waiting) {
     for (int pass = 0; pass < kAskingPasses; ++pass) {
         ZephraSettings asked = state.settings;
         SettingsReading(state, asked, looks).Ask();
-        if (!looks.Look(ShareFilesOf(state), waiting)) break;
+        // Waited for in place, nothing else ran meanwhile: the settings are still as asked.
+        if (!looks.Look(ShareFilesOf(state), waiting) || ShareFiles::InPlace(waiting)) break;
     }
     looks.Take();
     struct Taking {

@@ -104,8 +104,12 @@ void ShareFiles::Await(const std::shared_ptr<Look>& look, std::shared_ptr<Asked>
         })));
 }
 
+bool ShareFiles::InPlace(Waiting waiting) {
+    return waiting == Waiting::kInPlace || !forms::Loop::current().onCallerStack();
+}
+
 std::vector<std::optional<std::any>> ShareFiles::WaitAll(Asks asks, Waiting waiting) {
-    if (waiting == Waiting::kInPlace || !forms::Loop::current().onCallerStack()) return WaitInPlace(std::move(asks));
+    if (InPlace(waiting)) return WaitInPlace(std::move(asks));
     struct Answers {
         std::vector<std::optional<std::any>> got;
         std::size_t left = 0;

@@ -60,6 +60,8 @@ public:
     enum class Waiting { kInLoopTime, kInPlace };
     using Asks = std::vector<std::pair<std::string, std::function<std::any()>>>;
     std::vector<std::optional<std::any>> WaitAll(Asks asks, Waiting waiting);
+    // Whether such a wait holds the thread, so that nothing else runs meanwhile.
+    static bool InPlace(Waiting waiting);
     // One look whose answer the caller's own answer needs, waited for in loop time: for a caller
     // on a stack of its own (a script statement, a page's call), which alone waits. None as
     // WaitAll answers none.
