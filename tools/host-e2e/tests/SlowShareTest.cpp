@@ -149,11 +149,7 @@ void ExpectOthersKeepTheirPace(ChildProcess& host, const Appliances& appliances,
 // Beside a host statement held by a share (the statements after it wait their turn): the status
 // page, and a page of the host that sends the hall's volume `level`, keep their pace.
 void ExpectPagesKeepTheirPace(const HostFolder& folder, const Appliances& appliances, int port, int level) {
-    const auto pageAsked = Clock::now();
-    const std::string status =
-        answerTo(port, "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n", seconds(60));
-    EXPECT_EQ(status.rfind("HTTP/1.0 200 OK", 0), 0u) << status.substr(0, 200);
-    EXPECT_LT(Clock::now() - pageAsked, kPrompt);
+    ExpectStatusPageKeepsItsPace(port);
     const std::string page = "hall" + std::to_string(level) + ".asp";
     folder.write("HTML/" + page,
                  "<% hs.Plugin(\"dkvZephra\").ZephraVolume \"hall\", " + std::to_string(level) + " %>sent");
@@ -734,62 +730,48 @@ TEST(SlowShare, AFragmentOfTheStatusPageThatHangsHoldsOnlyThePage) {
 // share answers, a settings reload reads the names. When it hangs again, the reload waits out its
 // bound alone: the status page and a page's command to the hall keep their pace beside it.
 TEST(SlowShare, AFriendsFileThatHangsHoldsNeitherTheStartNorAReload) {
-    const std::filesystem::path simLog =
-        std::filesystem::temp_directory_path() / ("host-e2e-slowfriends-" + std::to_string(getpid()) + ".log");
-    {
-        Appliances appliances(simLog);
-        simkit::testing::ReservedPort serverPort;
-        HostFolder folder(appliances, {"Kitchen", "Hall"},
-                          {"ServerPort=" + std::to_string(serverPort.port()), "LogCID=1", "BrowserCIDResponse=1",
-                           "UseHSPPhoneBook=1", "useFriends=1", "FriendsLocation=C:\\friends"});
-        const std::filesystem::path friends = folder.write("friends/Friends.txt", "5551234567\tAnn Share\r\n");
-        folder.write("HTML/hall.asp", "<% hs.Plugin(\"dkvZephra\").ZephraVolume \"hall\", 35 %>sent");
-        const std::string silent = "Friends.txt: no answer from its folder within 5 s";
+    ShareHost run(
+        "slowfriends", {"Kitchen", "Hall"},
+        {"LogCID=1", "BrowserCIDResponse=1", "UseHSPPhoneBook=1", "useFriends=1", "FriendsLocation=C:\\friends"});
+    HostFolder& folder = run.folder;
+    const std::filesystem::path friends = folder.write("friends/Friends.txt", "5551234567\tAnn Share\r\n");
+    const std::string silent = "Friends.txt: no answer from its folder within 5 s";
 
-        std::optional<Lease> lease(std::in_place, friends);
-        ASSERT_TRUE(lease->held());
-        const auto started = Clock::now();
-        ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
-        ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready", seconds(90)));
-        EXPECT_LT(Clock::now() - started, kShareBound + kPrompt);
-        EXPECT_EQ(Count(folder.log(), silent), 1u) << folder.log();
-        ExpectOthersKeepTheirPace(host, appliances, serverPort.port(), 33);
-        EXPECT_EQ(CallerNameLogged(host, folder, "call 1"), "WIRELESS CALLER");
+    std::optional<Lease> lease(std::in_place, friends);
+    ASSERT_TRUE(lease->held());
+    const auto started = Clock::now();
+    ChildProcess host(ZEPHRA_HOST_PROGRAM, folder.args());
+    ASSERT_TRUE(host.waitForLine("zephra-host: dkvZephra ready", seconds(90)));
+    EXPECT_LT(Clock::now() - started, kShareBound + kPrompt);
+    EXPECT_EQ(Count(folder.log(), silent), 1u) << folder.log();
+    ExpectOthersKeepTheirPace(host, run.appliances, run.serverPort.port(), 33);
+    EXPECT_EQ(CallerNameLogged(host, folder, "call 1"), "WIRELESS CALLER");
 
-        // The share answers again: a reload reads the names (once the stuck look has ended).
-        lease.reset();
-        std::string named;
-        for (int call = 2; call < 30 && named != "Ann Share"; ++call) {
-            host.writeLine("ZephraReloadSettings");
-            named = CallerNameLogged(host, folder, "call " + std::to_string(call));
-            if (named != "Ann Share") std::this_thread::sleep_for(milliseconds(500));
-        }
-        EXPECT_EQ(named, "Ann Share") << folder.log();
-
-        // It hangs again, and the settings are reloaded by a host statement.
-        lease.emplace(friends);
-        ASSERT_TRUE(lease->held());
-        const auto reloadAsked = Clock::now();
+    // The share answers again: a reload reads the names (once the stuck look has ended).
+    lease.reset();
+    std::string named;
+    for (int call = 2; call < 30 && named != "Ann Share"; ++call) {
         host.writeLine("ZephraReloadSettings");
-        host.writeLine("? \"<reloaded>\"");
-        std::this_thread::sleep_for(milliseconds(500));
-        ExpectStatusPageKeepsItsPace(serverPort.port());
-        const auto hallAsked = Clock::now();
-        const std::string hall =
-            answerTo(folder.webPort(), "GET /hall.asp HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n",
-                     seconds(60));
-        EXPECT_TRUE(holds(hall, "sent")) << hall;
-        EXPECT_TRUE(appliances.waitFor("hall", "/volume.shtml?35 ok", 1, seconds(60)));
-        EXPECT_LT(Clock::now() - hallAsked, kPrompt);
-        ASSERT_TRUE(host.waitForLine("= <reloaded>", seconds(90)));
-        EXPECT_GE(Clock::now() - reloadAsked, kShareBound - milliseconds(500));
-        EXPECT_LT(Clock::now() - reloadAsked, kShareBound + kPrompt);
-        EXPECT_EQ(Count(folder.log(), silent), 2u) << folder.log();
-        EXPECT_EQ(CallerNameLogged(host, folder, "call last"), "WIRELESS CALLER");
-        lease.reset();
-        EXPECT_EQ(host.terminate(), 0);
+        named = CallerNameLogged(host, folder, "call " + std::to_string(call));
+        if (named != "Ann Share") std::this_thread::sleep_for(milliseconds(500));
     }
-    std::filesystem::remove(simLog);
+    EXPECT_EQ(named, "Ann Share") << folder.log();
+
+    // It hangs again, and the settings are reloaded by a host statement.
+    lease.emplace(friends);
+    ASSERT_TRUE(lease->held());
+    const auto reloadAsked = Clock::now();
+    host.writeLine("ZephraReloadSettings");
+    host.writeLine("? \"<reloaded>\"");
+    std::this_thread::sleep_for(milliseconds(500));
+    ExpectPagesKeepTheirPace(folder, run.appliances, run.serverPort.port(), 35);
+    ASSERT_TRUE(host.waitForLine("= <reloaded>", seconds(90)));
+    EXPECT_GE(Clock::now() - reloadAsked, kShareBound - milliseconds(500));
+    EXPECT_LT(Clock::now() - reloadAsked, kShareBound + kPrompt);
+    EXPECT_EQ(Count(folder.log(), silent), 2u) << folder.log();
+    EXPECT_EQ(CallerNameLogged(host, folder, "call last"), "WIRELESS CALLER");
+    lease.reset();
+    EXPECT_EQ(host.terminate(), 0);
 }
 
 }  // namespace
