@@ -27,6 +27,9 @@ public:
 // The pending error of the calling thread (the plug-in runs on one thread).
 ErrObject& Err();
 
+// Raises again an error kept from a step that ran elsewhere (off the loop), as that step raised it.
+[[noreturn]] inline void RaiseAgain(const ErrObject& kept) { Err().Raise(kept.Number, kept.Source, kept.Description); }
+
 // Converts any exception in flight into the language's error: vb::Error as it is,
 // std::bad_alloc as error 7 "Out of memory", anything else as error 5
 // "Invalid procedure call or argument" with the exception's text as description.

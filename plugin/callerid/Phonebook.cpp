@@ -238,7 +238,7 @@ void BuildFriendsPhonebook(PluginState& state) {
             if (longLines > kNamedLongLines)
                 WriteLog(state.Host(), kSource, std::to_string(longLines - kNamedLongLines) + kFriendsLinesTooLong);
             // The reading's error is logged as one raised here would be.
-            if (read->unread) vb::Err().Raise(read->unread->Number, read->unread->Source, read->unread->Description);
+            if (read->unread) vb::RaiseAgain(*read->unread);
         }))
         LogTag(state, kBuildFriendsTag);
 }

@@ -130,8 +130,7 @@ bool CopySpeech(PluginState& state, const std::string& from, const std::string& 
         TellSilentSpeech(state, folder + to);
         return false;
     }
-    if (const std::optional<vb::ErrObject>& failure = *copied)
-        vb::Err().Raise(failure->Number, failure->Source, failure->Description);
+    if (const std::optional<vb::ErrObject>& failure = *copied) vb::RaiseAgain(*failure);
     return true;
 }
 
@@ -182,7 +181,7 @@ void SpeakLater(PluginState& state, const std::string& tag, const std::string& t
                 Handled(state, tag, [&] {
                     if (i > 0 && made->copies[i - 1]) {
                         const vb::ErrObject& failure = *made->copies[i - 1];
-                        vb::Err().Raise(failure.Number, failure.Source, failure.Description);
+                        vb::RaiseAgain(failure);
                     }
                     z->Wav(waiting[i].second, token);
                 });

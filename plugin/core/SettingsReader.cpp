@@ -176,7 +176,7 @@ private:
     }
     // A look that raised is raised here, as it would have been on the loop.
     static void Unread(const SlideFolder& found) {
-        if (found.unread) vb::Err().Raise(found.unread->Number, found.unread->Source, found.unread->Description);
+        if (found.unread) vb::RaiseAgain(*found.unread);
     }
 
     std::string Read(const char* key, const char* defaultValue, const char* section = settings::kMain) {
@@ -310,7 +310,7 @@ private:
             vb::Err().Clear();
             return error;
         });
-        if (failed && *failed) vb::Err().Raise((*failed)->Number, (*failed)->Source, (*failed)->Description);
+        if (failed && *failed) vb::RaiseAgain(**failed);
     }
 
     // 5.

@@ -217,8 +217,7 @@ int32_t ComputeWavTime(PluginState& state, const std::string& file) {
         if (share.Stuck(path)) return;  // named already, when its look passed the bound
         const std::optional<WavMeasure> measured = share.Wait<WavMeasure>(path, [path] { return MeasureWav(path); });
         if (!measured) return WriteLog(state.Host(), kSource, "ComputeWavTime for " + path + kShareSilent);
-        if (measured->error)
-            vb::Err().Raise(measured->error->Number, measured->error->Source, measured->error->Description);
+        if (measured->error) vb::RaiseAgain(*measured->error);
         seconds = measured->seconds;
     });
     return seconds;

@@ -200,7 +200,7 @@ std::string Zephra::SendWav(const std::string& file, const std::string& tag) {
         if (share.Stuck(file)) return;  // named already, when its look passed the bound
         const std::optional<WavCopy> done = share.Wait<WavCopy>(file, [file, copy] { return CopyWav(file, copy); });
         if (!done) return TellSilentShare(state_.Host(), Name_, file);
-        if (done->error) vb::Err().Raise(done->error->Number, done->error->Source, done->error->Description);
+        if (done->error) vb::RaiseAgain(*done->error);
         copied = true;
         seconds = done->seconds;
     });

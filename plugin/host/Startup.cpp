@@ -180,8 +180,7 @@ void WriteSlideshowStub(PluginState& state) {
     const std::optional<std::any> written =
         ShareFilesOf(state).WaitAll(std::move(asks), ShareFiles::Waiting::kInPlace)[0];
     if (!written) vb::Err().Raise(vb::errors::DeviceIOError, kSource, path + kShareSilent);
-    if (const auto failed = std::any_cast<std::optional<vb::ErrObject>>(*written))
-        vb::Err().Raise(failed->Number, failed->Source, failed->Description);
+    if (const auto failed = std::any_cast<std::optional<vb::ErrObject>>(*written)) vb::RaiseAgain(*failed);
 }
 
 void ReadStatusOptions(PluginState& state) {
